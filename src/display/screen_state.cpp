@@ -1,0 +1,8 @@
+#include "display/screen_state.h"
+
+namespace display {
+
+ScreenState Screen;
+bool SlideShow = false;
+
+}  // namespace display
