@@ -1,0 +1,43 @@
+// Converts one image row (already stretched to its width on screen) into
+// what the screen stores: unchanged indices where the palette went to the
+// DAC, colours through the conversion palette where it did not, and the
+// ordered dither where the screen has fewer colours than the image.
+#pragma once
+
+#include <cstdint>
+
+namespace display {
+
+// The shape of a converted row.
+enum class RowForm : uint8_t {
+  kBits,     // one bit per pixel, first pixel in bit 7 (1-bit screens; plane 0 of
+             // a 16-colour screen showing a 1-bit image)
+  kNibbles,  // two pixels per byte, first in the high nibble (16-colour screens)
+  kPacked,   // 1, 2 or 3 bytes per pixel exactly as screen memory holds them
+};
+
+struct ConvertedRow {
+  RowForm form = RowForm::kPacked;
+  const uint8_t* data = nullptr;  // the output buffer, or the input row when unchanged
+  int32_t bytes = 0;
+};
+
+struct RowConversion {
+  int imageBits = 8;   // 1, 4 (also 2-bit images, widened), 8 or 24
+  int screenBits = 8;  // 1, 4, 8, 15, 16 or 24
+  bool blueFirst = false;
+  // 256 RGB triples: the image's colours when they cannot go to the DAC.
+  const uint8_t* conversionPalette = nullptr;
+};
+
+// Converts count pixels of row; pixel 0 lies at screen column x of screen
+// row y (the dither position). out must hold 3 * count + 8 bytes.
+ConvertedRow ConvertImageRow(const RowConversion& how, int x, int y, int32_t count,
+                             const uint8_t* row, uint8_t* out);
+
+// The pixel-expansion table: entry b holds the eight bits of b (most
+// significant first) for 1-bit images, or the two nibbles of b (high first)
+// for 4-bit images. 256 entries of 8 bytes.
+void BuildExpansionTable(int imageBits, uint8_t table[2048]);
+
+}  // namespace display

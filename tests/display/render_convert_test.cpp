@@ -1,0 +1,153 @@
+#include "display/render_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "display/render_dither.h"
+#include "display/pixel_reference.h"
+
+namespace display {
+namespace {
+
+TEST(Dither, PureRedIsCubeIndex224AtEveryPosition) {
+  for (int p = 0; p < 16; ++p) EXPECT_EQ(DitherCube332(255, 0, 0, p % 4, p / 4), 224) << p;
+}
+
+TEST(Dither, MidGreyOnSixteenColoursIsWhiteAtHalfThePositions) {
+  int white = 0;
+  for (int p = 0; p < 16; ++p) {
+    const uint8_t index = DitherEightColours(128, 128, 128, p % 4, p / 4);
+    const bool threshold = reference::kT256[p] >= 136;
+    EXPECT_EQ(index, threshold ? 7 : 0) << p;
+    white += index == 7;
+  }
+  EXPECT_EQ(white, 8);
+}
+
+TEST(Dither, EveryMappingMatchesTheFormulasForAllColoursAndPositions) {
+  std::mt19937 random(5);
+  for (int n = 0; n < 20000; ++n) {
+    const int r = random() & 255, g = random() & 255, b = random() & 255;
+    const int x = random() & 1023, y = random() & 1023;
+    ASSERT_EQ(DitherCube332(r, g, b, x, y), reference::Cube(r, g, b, x, y));
+    ASSERT_EQ(DitherEightColours(r, g, b, x, y), reference::Eight(r, g, b, x, y));
+    ASSERT_EQ(DitherBlackWhite(r, g, b, x, y), reference::White(r, g, b, x, y));
+    ASSERT_EQ(DitherPack15(r, g, b, x, y), reference::Word15(r, g, b, x, y));
+    ASSERT_EQ(DitherPack16(r, g, b, x, y), reference::Word16(r, g, b, x, y));
+  }
+  // The transposed threshold of black and white: at (2, 0) the threshold is
+  // T256[8] = 40, at (0, 2) it is T256[2] = 56.
+  EXPECT_FALSE(DitherBlackWhite(210, 210, 210, 2, 0));
+  EXPECT_TRUE(DitherBlackWhite(210, 210, 210, 0, 2));
+}
+
+// A palette whose entries differ in every component.
+std::vector<uint8_t> TestPalette() {
+  std::vector<uint8_t> palette(768);
+  for (int i = 0; i < 256; ++i) {
+    palette[3 * i] = static_cast<uint8_t>(i * 37 + 11);
+    palette[3 * i + 1] = static_cast<uint8_t>(255 - i);
+    palette[3 * i + 2] = static_cast<uint8_t>(i * 91);
+  }
+  return palette;
+}
+
+int PixelIndex(const std::vector<uint8_t>& row, int bits, int i) {
+  if (bits == 1) return (row[i / 8] >> (7 - i % 8)) & 1;
+  if (bits == 4) return i % 2 ? row[i / 2] & 15 : row[i / 2] >> 4;
+  return row[i];
+}
+
+// Reads back pixel i of a converted row as the value the screen holds.
+uint32_t ScreenValue(const ConvertedRow& row, int screenBits, int i) {
+  const uint8_t* d = row.data;
+  switch (row.form) {
+    case RowForm::kBits:
+      return (d[i / 8] >> (7 - i % 8)) & 1;
+    case RowForm::kNibbles:
+      return i % 2 ? d[i / 2] & 15 : d[i / 2] >> 4;
+    case RowForm::kPacked:
+      if (screenBits == 8) return d[i];
+      if (screenBits == 24) return d[3 * i] << 16 | d[3 * i + 1] << 8 | d[3 * i + 2];
+      return d[2 * i] | d[2 * i + 1] << 8;
+  }
+  return 0;
+}
+
+TEST(ConvertImageRow, EveryDepthPairGivesTheFormulaValues) {
+  const auto palette = TestPalette();
+  std::mt19937 random(9);
+  const int x = 13, y = 6, count = 37;  // odd count and position: partial bytes
+  for (int imageBits : {1, 4, 8, 24}) {
+    std::vector<uint8_t> row(3 * count);
+    for (auto& b : row) b = static_cast<uint8_t>(random());
+    for (int screenBits : {1, 4, 8, 15, 16, 24}) {
+      for (bool blueFirst : {false, true}) {
+        if (blueFirst && screenBits != 24) continue;
+        RowConversion how{imageBits, screenBits, blueFirst, palette.data()};
+        std::vector<uint8_t> out(3 * count + 8);
+        const ConvertedRow converted = ConvertImageRow(how, x, y, count, row.data(), out.data());
+        for (int i = 0; i < count; ++i) {
+          int r, g, b;
+          uint32_t expected;
+          const bool toDac = imageBits <= 8 && screenBits <= 8 && imageBits <= screenBits;
+          if (imageBits <= 8) {
+            const int index = PixelIndex(row, imageBits, i);
+            r = palette[3 * index], g = palette[3 * index + 1], b = palette[3 * index + 2];
+            if (toDac) expected = index;
+          } else {
+            r = row[3 * i], g = row[3 * i + 1], b = row[3 * i + 2];
+          }
+          if (!toDac) {
+            switch (screenBits) {
+              case 1: expected = reference::White(r, g, b, x + i, y); break;
+              case 4: expected = reference::Eight(r, g, b, x + i, y); break;
+              case 8: expected = reference::Cube(r, g, b, x + i, y); break;
+              case 15: expected = reference::Word15(r, g, b, x + i, y); break;
+              case 16: expected = reference::Word16(r, g, b, x + i, y); break;
+              default:
+                expected = blueFirst ? (b << 16 | g << 8 | r) : (r << 16 | g << 8 | b);
+            }
+          }
+          ASSERT_EQ(ScreenValue(converted, screenBits, i), expected)
+              << "image " << imageBits << " screen " << screenBits << " blue first " << blueFirst
+              << " pixel " << i;
+        }
+        const int bytesPerPixel = screenBits <= 8 ? 1 : (screenBits + 1) / 8;
+        const int32_t bytes = converted.form == RowForm::kBits      ? (count + 7) / 8
+                              : converted.form == RowForm::kNibbles ? (count + 1) / 2
+                                                                    : count * bytesPerPixel;
+        EXPECT_EQ(converted.bytes, bytes) << imageBits << "/" << screenBits;
+      }
+    }
+  }
+}
+
+TEST(ConvertImageRow, RowsForThePlanarOutputHaveTheirForm) {
+  const auto palette = TestPalette();
+  const uint8_t row[8] = {0xA5, 0x3C};
+  uint8_t out[40];
+  // A 1-bit image on a 16-colour screen goes to plane 0 as bits.
+  EXPECT_EQ(ConvertImageRow({1, 4, false, palette.data()}, 0, 0, 16, row, out).form,
+            RowForm::kBits);
+  // A 4-bit image on a 16-colour screen stays nibbles, unchanged.
+  const ConvertedRow same = ConvertImageRow({4, 4, false, palette.data()}, 0, 0, 3, row, out);
+  EXPECT_EQ(same.form, RowForm::kNibbles);
+  EXPECT_EQ(same.data, row);
+  EXPECT_EQ(same.bytes, 2);
+}
+
+TEST(ExpansionTable, HoldsBitsOrNibblesMostSignificantFirst) {
+  uint8_t table[2048];
+  BuildExpansionTable(1, table);
+  EXPECT_EQ(std::vector<uint8_t>(table + 8 * 0xA6, table + 8 * 0xA7),
+            (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 1, 0}));
+  BuildExpansionTable(4, table);
+  EXPECT_EQ(table[8 * 0xA6], 0x0A);
+  EXPECT_EQ(table[8 * 0xA6 + 1], 0x06);
+}
+
+}  // namespace
+}  // namespace display
