@@ -1,12 +1,183 @@
 #include "machine/dos.h"
 
+#include "machine/dos_console.h"
+#include "machine/dos_files.h"
+#include "machine/dos_filesystem.h"
+#include "machine/dos_find.h"
+#include "machine/dos_names.h"
 #include "machine/machine.h"
 
 namespace machine {
 
-struct DosServices::Impl {};
+struct DosServices::Impl {
+  explicit Impl(Machine& machine)
+      : fs(machine.Config()), console(machine), handles(machine, fs, console), finder(fs) {}
+  DosFileSystem fs;
+  DosConsole console;
+  DosHandles handles;
+  DosFinder finder;
+  // DOS keeps variable names in upper case (SET makes them so) and compares
+  // them exactly.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
 
-DosServices::DosServices(Machine& machine) : machine_(machine), impl_(std::make_unique<Impl>()) {}
+DosServices::DosServices(Machine& machine)
+    : machine_(machine), impl_(std::make_unique<Impl>(machine)) {
+  for (auto& [name, value] : machine.Config().environment) {
+    impl_->environment.emplace_back(dosnames::ToUpper(name), value);
+  }
+  machine_.Interrupts().Set(0x21, [this](Registers& r) { Int21(r); });
+  machine_.Interrupts().Set(0x28, [this](Registers&) { machine_.Idle(IdleKind::kDosIdle); });
+}
+
 DosServices::~DosServices() = default;
+
+DosResult<uint16_t> DosServices::Create(std::string_view path, uint8_t attributes) {
+  return impl_->handles.Create(path, attributes, false);
+}
+DosResult<uint16_t> DosServices::CreateNew(std::string_view path, uint8_t attributes) {
+  return impl_->handles.Create(path, attributes, true);
+}
+DosResult<uint16_t> DosServices::Open(std::string_view path, uint8_t mode) {
+  return impl_->handles.Open(path, mode);
+}
+uint16_t DosServices::Close(uint16_t handle) { return impl_->handles.Close(handle); }
+DosResult<uint32_t> DosServices::Read(uint16_t handle, void* buffer, uint32_t count) {
+  return impl_->handles.Read(handle, buffer, count);
+}
+DosResult<uint32_t> DosServices::Write(uint16_t handle, const void* buffer, uint32_t count) {
+  return impl_->handles.Write(handle, buffer, count);
+}
+DosResult<uint32_t> DosServices::Seek(uint16_t handle, int32_t offset, SeekOrigin origin) {
+  return impl_->handles.Seek(handle, offset, origin);
+}
+DosResult<uint16_t> DosServices::Duplicate(uint16_t handle) {
+  return impl_->handles.Duplicate(handle);
+}
+DosResult<uint16_t> DosServices::DeviceInfo(uint16_t handle) {
+  return impl_->handles.DeviceInfo(handle);
+}
+uint16_t DosServices::Delete(std::string_view path) { return impl_->fs.Delete(path); }
+uint16_t DosServices::Rename(std::string_view from, std::string_view to) {
+  return impl_->fs.Rename(from, to);
+}
+DosResult<uint8_t> DosServices::GetAttributes(std::string_view path) {
+  return impl_->fs.GetAttributes(path);
+}
+uint16_t DosServices::SetAttributes(std::string_view path, uint8_t attributes) {
+  return impl_->fs.SetAttributes(path, attributes);
+}
+DosResult<uint32_t> DosServices::GetFileTime(uint16_t handle) {
+  return impl_->handles.GetFileTime(handle);
+}
+uint16_t DosServices::SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
+  return impl_->handles.SetFileTime(handle, date, time);
+}
+
+uint16_t DosServices::MakeDir(std::string_view path) { return impl_->fs.MakeDir(path); }
+uint16_t DosServices::RemoveDir(std::string_view path) { return impl_->fs.RemoveDir(path); }
+uint16_t DosServices::ChangeDir(std::string_view path) { return impl_->fs.ChangeDir(path); }
+DosResult<std::string> DosServices::CurrentDir(uint8_t drive) {
+  return impl_->fs.CurrentDir(drive);
+}
+uint8_t DosServices::CurrentDrive() const { return impl_->fs.CurrentDrive(); }
+uint8_t DosServices::SelectDrive(uint8_t drive) {
+  impl_->fs.SelectDrive(drive);
+  return DosFileSystem::kLastDrive;
+}
+bool DosServices::DriveExists(uint8_t drive) const { return impl_->fs.DriveExists(drive); }
+DosResult<DiskFree> DosServices::FreeSpace(uint8_t drive) { return impl_->fs.FreeSpace(drive); }
+
+uint16_t DosServices::FindFirst(std::string_view pattern, uint8_t attributes, FindRecord& record) {
+  return impl_->finder.FindFirst(pattern, attributes, record);
+}
+uint16_t DosServices::FindNext(FindRecord& record) { return impl_->finder.FindNext(record); }
+
+std::string DosServices::GetEnv(std::string_view name) const {
+  for (auto& [n, value] : impl_->environment) {
+    if (n == name) return value;
+  }
+  return {};
+}
+
+std::vector<std::string> DosServices::Environment() const {
+  std::vector<std::string> lines;
+  for (auto& [n, value] : impl_->environment) lines.push_back(n + "=" + value);
+  return lines;
+}
+
+std::string DosServices::ProgramPath() const {
+  const MachineConfig& c = machine_.Config();
+  char drive = static_cast<char>(dosnames::ToUpper(static_cast<unsigned char>(c.programDrive)));
+  return std::string(1, drive) + ":\\" + dosnames::ToUpper(c.programName);
+}
+
+const std::vector<std::string>& DosServices::Arguments() const {
+  return machine_.Config().arguments;
+}
+
+DosDate DosServices::GetDate() { return machine_.Time().Today(); }
+DosTime DosServices::GetTime() { return machine_.Time().TimeOfDay(); }
+
+std::string DosServices::HostPathToDos(const std::string& hostPath) {
+  return impl_->fs.HostPathToDos(hostPath);
+}
+std::string DosServices::DosPathToHost(std::string_view dosPath) {
+  return impl_->fs.DosPathToHost(dosPath);
+}
+void DosServices::MirrorToHost(std::string_view cp437Bytes) {
+  impl_->console.MirrorToHost(cp437Bytes);
+}
+
+void DosServices::Int21(Registers& regs) {
+  regs.SetCarry(false);
+  switch (regs.AH()) {
+    case 0x0E:
+      regs.SetAL(SelectDrive(regs.DL()));
+      break;
+    case 0x19:
+      regs.SetAL(CurrentDrive());
+      break;
+    case 0x2A: {
+      DosDate d = GetDate();
+      regs.cx = d.year;
+      regs.SetDH(d.month);
+      regs.SetDL(d.day);
+      regs.SetAL(d.weekday);
+      break;
+    }
+    case 0x2C: {
+      DosTime t = GetTime();
+      regs.SetCH(t.hour);
+      regs.SetCL(t.minute);
+      regs.SetDH(t.second);
+      regs.SetDL(t.hundredths);
+      break;
+    }
+    case 0x30:
+      regs.ax = 22 << 8 | 6;  // DOS 6.22
+      regs.bx = 0xFF00;       // OEM: Microsoft, no serial number
+      regs.cx = 0;
+      break;
+    case 0x36: {
+      auto f = FreeSpace(regs.DL());
+      if (!f.Ok()) {
+        regs.ax = 0xFFFF;
+        break;
+      }
+      regs.ax = f.value.sectorsPerCluster;
+      regs.bx = f.value.availableClusters;
+      regs.cx = f.value.bytesPerSector;
+      regs.dx = f.value.totalClusters;
+      break;
+    }
+    case 0x4C:
+      machine_.Terminate(regs.AL());
+    default:
+      regs.ax = kDosInvalidFunction;
+      regs.SetCarry(true);
+      break;
+  }
+}
 
 }  // namespace machine

@@ -2,7 +2,8 @@
 // directories, find first/next, drives, free space, date and time, the
 // environment and the program's own path, with the error numbers DOS gives.
 // Names are DOS paths in code page 437 bytes ("C:\BILDER\HOLIDA~1.JPG");
-// the host file system shows through them as DOS would (see dos_names.h).
+// the host file system shows through them as DOS would (dos_filesystem.h
+// says how host names become 8.3 names).
 //
 // The program calls these operations directly with its own buffers, as a
 // DPMI host's translation of int 21h would let it; Int21() offers the
@@ -38,6 +39,7 @@ enum DosError : uint16_t {
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
   kDosWriteProtected = 19,
+  kDosNotReady = 21,
   kDosFileExists = 80,
 };
 
@@ -102,20 +104,20 @@ class DosServices {
   DosResult<uint32_t> Seek(uint16_t handle, int32_t offset, SeekOrigin origin);    // 42h
   DosResult<uint16_t> Duplicate(uint16_t handle);                                  // 45h
   DosResult<uint16_t> DeviceInfo(uint16_t handle);  // 4400h: bit 7 device, bit 0/1 stdin/stdout
-  uint16_t Delete(std::string_view path);                                          // 41h
-  uint16_t Rename(std::string_view from, std::string_view to);                     // 56h
-  DosResult<uint8_t> GetAttributes(std::string_view path);                         // 4300h
-  uint16_t SetAttributes(std::string_view path, uint8_t attributes);               // 4301h
-  DosResult<uint32_t> GetFileTime(uint16_t handle);  // 5700h: date << 16 | time
-  uint16_t SetFileTime(uint16_t handle, uint16_t date, uint16_t time);             // 5701h
+  uint16_t Delete(std::string_view path);           // 41h
+  uint16_t Rename(std::string_view from, std::string_view to);          // 56h
+  DosResult<uint8_t> GetAttributes(std::string_view path);              // 4300h
+  uint16_t SetAttributes(std::string_view path, uint8_t attributes);    // 4301h
+  DosResult<uint32_t> GetFileTime(uint16_t handle);                     // 5700h: date << 16 | time
+  uint16_t SetFileTime(uint16_t handle, uint16_t date, uint16_t time);  // 5701h
 
   // Directories and drives. Drive numbers: 0 = default, 1 = A for the
   // calls that take one; CurrentDrive and SelectDrive count from 0 = A.
-  uint16_t MakeDir(std::string_view path);       // 39h
-  uint16_t RemoveDir(std::string_view path);     // 3Ah
-  uint16_t ChangeDir(std::string_view path);     // 3Bh
+  uint16_t MakeDir(std::string_view path);           // 39h
+  uint16_t RemoveDir(std::string_view path);         // 3Ah
+  uint16_t ChangeDir(std::string_view path);         // 3Bh
   DosResult<std::string> CurrentDir(uint8_t drive);  // 47h: without drive and leading "\"
-  uint8_t CurrentDrive() const;                  // 19h
+  uint8_t CurrentDrive() const;                      // 19h
   uint8_t SelectDrive(uint8_t drive);            // 0Eh: returns the number of drives (LASTDRIVE)
   bool DriveExists(uint8_t drive) const;         // 0 = A
   DosResult<DiskFree> FreeSpace(uint8_t drive);  // 36h
@@ -124,9 +126,9 @@ class DosServices {
   uint16_t FindNext(FindRecord& record);                                                 // 4Fh
 
   // Environment and program.
-  std::string GetEnv(std::string_view name) const;  // empty when unset
-  std::vector<std::string> Environment() const;     // "NAME=value" lines
-  std::string ProgramPath() const;                  // parameter 0, a full DOS path
+  std::string GetEnv(std::string_view name) const;    // empty when unset
+  std::vector<std::string> Environment() const;       // "NAME=value" lines
+  std::string ProgramPath() const;                    // parameter 0, a full DOS path
   const std::vector<std::string>& Arguments() const;  // parameters 1..n
 
   DosDate GetDate();  // 2Ah
@@ -134,6 +136,17 @@ class DosServices {
 
   // Int 21h with register-only functions: 0Eh, 19h, 2Ah, 2Ch, 30h, 36h, 4Ch.
   void Int21(Registers& regs);
+
+  // Host paths (UTF-8) and DOS paths (code page 437) of the same entry. A
+  // host path outside every drive gives an empty DOS path; a DOS path that
+  // does not resolve (bad drive, missing directory, device) an empty host
+  // path. Entries that do not exist yet get the name DOS would make.
+  std::string HostPathToDos(const std::string& hostPath);
+  std::string DosPathToHost(std::string_view dosPath);
+
+  // Copies code page 437 text to the host's standard output as UTF-8 when
+  // MachineConfig::mirrorStdout is on (the screen is left alone).
+  void MirrorToHost(std::string_view cp437Bytes);
 
  private:
   struct Impl;
