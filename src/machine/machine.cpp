@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "machine/bios_clock.h"
 #include "machine/dos.h"
 #include "machine/fault.h"
 #include "machine/keyboard.h"
@@ -29,6 +30,7 @@ Machine::Machine(MachineConfig config)
   mouse_ = std::make_unique<MouseDriver>(*this);
   speaker_ = std::make_unique<Speaker>(*this);
   printers_ = std::make_unique<PrinterPorts>(*this);
+  biosClock_ = std::make_unique<BiosClock>(*this);
   dos_ = std::make_unique<DosServices>(*this);
 }
 
@@ -46,6 +48,7 @@ void Machine::Terminate(int code) { throw ProgramTerminated(code); }
 
 void Machine::Idle(IdleKind kind) {
   clock_.OnIdle();
+  biosClock_->Refresh();
   if (host_) {
     host_->Idle(kind);
   } else if (kind == IdleKind::kKeyWait) {

@@ -28,6 +28,7 @@ class MouseDriver;
 class DosServices;
 class Speaker;
 class PrinterPorts;
+class BiosClock;
 
 class Machine {
  public:
@@ -53,6 +54,7 @@ class Machine {
   DosServices& Dos() { return *dos_; }
   Speaker& Beeper() { return *speaker_; }
   PrinterPorts& Printers() { return *printers_; }
+  BiosClock& TimeBios() { return *biosClock_; }
 
   // What the program calls.
   void Intr(uint8_t number, Registers& regs) { interrupts_.Call(number, regs); }
@@ -106,6 +108,7 @@ class Machine {
   std::unique_ptr<DosServices> dos_;
   std::unique_ptr<Speaker> speaker_;
   std::unique_ptr<PrinterPorts> printers_;
+  std::unique_ptr<BiosClock> biosClock_;
   HostLink* host_ = nullptr;
   bool interruptsEnabled_ = true;
 };

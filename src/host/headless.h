@@ -1,0 +1,29 @@
+// The front end without a display (QUOLL_DISPLAY=none): a key script types
+// into the machine whenever the program waits for a key, and when the
+// script is used up and the program waits again, the program ends through
+// its exit chain with exit code 3, so a scripted run never hangs.
+#pragma once
+
+#include "host/key_script.h"
+#include "host/script_player.h"
+#include "machine/host_link.h"
+
+namespace machine {
+class Machine;
+}
+
+namespace host {
+
+class HeadlessFrontEnd : public machine::HostLink {
+ public:
+  HeadlessFrontEnd(machine::Machine& machine, KeyScript script);
+
+  void Idle(machine::IdleKind kind) override;
+  void Poll() override;
+
+ private:
+  machine::Machine& machine_;
+  ScriptPlayer player_;
+};
+
+}  // namespace host
