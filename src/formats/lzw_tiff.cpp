@@ -1,0 +1,429 @@
+// TIFF LZW: the strip decoder, the buffer encoder and horizontal
+// differencing.
+#include <algorithm>
+#include <cstring>
+
+#include "formats/lzw.h"
+#include "formats/tiff_pixels.h"
+
+namespace formats {
+namespace {
+
+constexpr uint16_t kClear = 256;
+constexpr uint16_t kEndOfInformation = 257;
+constexpr uint16_t kFirstFree = 258;
+constexpr uint16_t kTableSize = 4096;
+constexpr uint16_t kRoot = 4096;
+constexpr uint16_t kUndefined = 4097;
+constexpr uint32_t kInputBlock = 4096;
+constexpr uint32_t kLongestChain = 4095;
+
+}  // namespace
+
+// ---------------------------------------------------------------- decoder
+
+bool TiffLzwDecoder::Begin(const TiffLzwParams& params, TiffLzwIo* io) {
+  if (params.bytesPerRow <= 0 || io == nullptr) return false;
+  params_ = params;
+  io_ = io;
+  // A CMYK row is converted in place to RGB, never longer than the row.
+  row_.assign(static_cast<size_t>(params.bytesPerRow), 0);
+  prefix_.assign(kTableSize, kUndefined);
+  suffix_.assign(kTableSize, 0);
+  first_.assign(kTableSize, 0);
+  length_.assign(kTableSize, 0);
+  stack_.assign(kTableSize + 1, 0);
+  input_.assign(kInputBlock, 0);
+  rowFill_ = 0;
+  rowCounter_ = 0;
+  return true;
+}
+
+void TiffLzwDecoder::ResetTable() {
+  std::fill(prefix_.begin(), prefix_.end(), kUndefined);
+  for (uint16_t b = 0; b < 256; ++b) {
+    prefix_[b] = kRoot;
+    suffix_[b] = static_cast<uint8_t>(b);
+    first_[b] = static_cast<uint8_t>(b);
+    length_[b] = 1;
+  }
+  nextCode_ = kFirstFree;
+  width_ = 9;
+  mask_ = 511;
+  limit_ = 511;
+}
+
+bool TiffLzwDecoder::Refill() {
+  uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kInputBlock, bytesLeft_));
+  inputCount_ = io_->Read(input_.data(), want);
+  inputPos_ = 0;
+  if (inputCount_ == 0) {
+    error_ = LzwError::kRead;
+    return false;
+  }
+  if (io_->Aborted()) {
+    error_ = LzwError::kAborted;
+    return false;
+  }
+  return true;
+}
+
+// Takes bytes of the strip until at least `wanted` bits are held; false when
+// the strip has no more bytes (or a refill failed, which sets the error).
+bool TiffLzwDecoder::LoadBits(int wanted) {
+  while (bitCount_ < wanted) {
+    if (bytesLeft_ <= 0) return false;
+    if (inputPos_ == inputCount_ && !Refill()) return false;
+    bits_ = (bits_ << 8) | input_[inputPos_++];
+    bitCount_ += 8;
+    --bytesLeft_;
+  }
+  return true;
+}
+
+uint16_t TiffLzwDecoder::PeekBits(int width) const {
+  return static_cast<uint16_t>((bits_ >> (bitCount_ - width)) & ((1u << width) - 1));
+}
+
+bool TiffLzwDecoder::ReadCode(uint16_t& code) {
+  if (bitCount_ < width_) {
+    // Fast path: the whole code lies in the input buffer.
+    if (bytesLeft_ >= 2 && inputCount_ - inputPos_ >= 2) {
+      bits_ = (bits_ << 16) | (uint32_t{input_[inputPos_]} << 8) | input_[inputPos_ + 1];
+      inputPos_ += 2;
+      bytesLeft_ -= 2;
+      bitCount_ += 16;
+      if (bitCount_ - 8 >= width_) {
+        // One byte too many: give it back so the bit state stays within a byte.
+        --inputPos_;
+        ++bytesLeft_;
+        bits_ >>= 8;
+        bitCount_ -= 8;
+      }
+    } else if (!LoadBits(width_)) {
+      return false;
+    }
+  }
+  bitCount_ -= width_;
+  code = static_cast<uint16_t>((bits_ >> bitCount_) & mask_);
+  return true;
+}
+
+void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
+  // A full table takes no more entries (a conforming encoder sends Clear first).
+  if (nextCode_ >= kTableSize) return;
+  uint16_t code = nextCode_;
+  prefix_[code] = prefix;
+  suffix_[code] = byte;
+  first_[code] = first_[prefix];
+  // A corrupt stream can chain an entry to itself; the length saturates so
+  // that Emit refuses it instead of walking on.
+  length_[code] = static_cast<uint16_t>(std::min<uint32_t>(length_[prefix] + 1u, kTableSize));
+  uint16_t n = static_cast<uint16_t>(code + 1);
+  if (n == limit_) {
+    int64_t unreadBits = bytesLeft_ * 8 + bitCount_;
+    if (bytesLeft_ <= 4 && unreadBits >= width_ && unreadBits < 2 * width_) {
+      // Exactly one code remains. Encoders differ in whether they widen the
+      // code before the final End of Information: keep the width unless the
+      // remaining bits read as End of Information only at the wider width.
+      LoadBits(width_ + 1);
+      bool endAtOldWidth = bitCount_ >= width_ && PeekBits(width_) == kEndOfInformation;
+      bool endAtNewWidth =
+          width_ < 12 && bitCount_ >= width_ + 1 && PeekBits(width_ + 1) == kEndOfInformation;
+      if (endAtOldWidth || !endAtNewWidth) return;
+    }
+    if (width_ < 12) {
+      limit_ = static_cast<uint16_t>(2 * limit_ + 1);
+      mask_ = static_cast<uint16_t>((mask_ << 1) | 1);
+      ++width_;
+    }
+  }
+  nextCode_ = n;
+}
+
+// Delivers the row buffer, of which the first `decoded` bytes were decoded
+// (the rest of a short last row is delivered as zeros).
+bool TiffLzwDecoder::DeliverRow(uint32_t decoded) {
+  uint8_t* row = row_.data();
+  uint32_t length = static_cast<uint32_t>(row_.size());
+  if (params_.predictor == 2) {
+    int32_t samples = std::max<int32_t>(params_.samplesPerPixel, 1);
+    int32_t pixels = static_cast<int32_t>(std::min<int64_t>(params_.width, decoded / samples));
+    UndoHorizontalDifferencing(row, pixels, samples);
+  }
+  if (params_.photometric == 5) {
+    uint32_t pixels = std::min<uint32_t>(static_cast<uint32_t>(params_.width), length / 4);
+    uint32_t decodedPixels = std::min(pixels, decoded / 4);
+    CmykToRgb(row, row, decodedPixels);
+    decoded = decodedPixels * 3;
+    length = pixels * 3;
+  }
+  if (decoded < length) std::fill(row + decoded, row + length, 0);
+  bool stored = io_->WriteRow(row, length);
+  if (!stored) error_ = LzwError::kStoreFull;
+  if (rowCounter_ < params_.height) io_->Progress(rowCounter_, params_.height - 1);
+  ++rowCounter_;
+  rowFill_ = 0;
+  return stored;
+}
+
+// Copies bytes into the row buffer, delivering each full row before more
+// bytes are placed.
+void TiffLzwDecoder::PlaceBytes(const uint8_t* bytes, uint32_t count) {
+  const uint32_t rowLength = static_cast<uint32_t>(row_.size());
+  while (count > 0) {
+    if (rowFill_ == rowLength && !DeliverRow(rowLength)) return;
+    uint32_t n = std::min(count, rowLength - rowFill_);
+    std::memcpy(row_.data() + rowFill_, bytes, n);
+    rowFill_ += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
+void TiffLzwDecoder::Emit(uint16_t code) {
+  uint32_t length = length_[code];
+  if (length > kLongestChain) {
+    error_ = LzwError::kBadCode;
+    return;
+  }
+  const uint32_t rowLength = static_cast<uint32_t>(row_.size());
+  if (rowFill_ + length <= rowLength) {
+    // The string fits the row: write it backwards straight into place.
+    uint8_t* out = row_.data() + rowFill_ + length;
+    uint16_t c = code;
+    for (uint32_t i = 0; i < length; ++i) {
+      *--out = suffix_[c];
+      c = prefix_[c];
+    }
+    rowFill_ += length;
+    return;
+  }
+  uint8_t* top = stack_.data() + length;
+  uint8_t* out = top;
+  uint16_t c = code;
+  for (uint32_t i = 0; i < length; ++i) {
+    *--out = suffix_[c];
+    c = prefix_[c];
+  }
+  PlaceBytes(out, length);
+}
+
+LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
+  if (io_ == nullptr) return LzwError::kRead;
+  bytesLeft_ = std::max<int64_t>(compressedBytes, 0);
+  inputCount_ = inputPos_ = 0;
+  rowFill_ = 0;
+  bits_ = 0;
+  bitCount_ = 0;
+  width_ = 9;
+  mask_ = 511;
+  error_ = LzwError::kNone;
+  if (bytesLeft_ > 0 && !Refill()) return error_;
+
+  uint16_t code = kClear;
+  uint16_t previous = kRoot;
+  for (;;) {
+    if (code == kClear) {
+      ResetTable();
+      do {
+        if (!ReadCode(code)) goto strip_end;
+      } while (code == kClear);
+      previous = kRoot;
+      if (code == kEndOfInformation) break;
+      if (prefix_[code] == kUndefined) {
+        error_ = LzwError::kBadCode;
+        return error_;
+      }
+      Emit(code);
+      previous = code;
+    } else if (code == kEndOfInformation) {
+      break;
+    } else {
+      if (prefix_[code] == kUndefined) {
+        // Only the next free code may be undefined: the string of the
+        // previous code plus its own first byte.
+        if (code != nextCode_ || previous == kRoot) {
+          error_ = LzwError::kBadCode;
+          return error_;
+        }
+        AddEntry(previous, first_[previous]);
+        Emit(code);
+      } else {
+        Emit(code);
+        AddEntry(previous, first_[code]);
+      }
+      previous = code;
+    }
+    if (error_ != LzwError::kNone) return error_;
+    if (!ReadCode(code)) break;
+  }
+strip_end:
+  if (error_ != LzwError::kNone) return error_;
+  if (rowFill_ == row_.size() && !DeliverRow(rowFill_)) return LzwError::kStoreFull;
+  return LzwError::kNone;
+}
+
+LzwError TiffLzwDecoder::End() {
+  LzwError result = LzwError::kNone;
+  if (io_ != nullptr && rowFill_ > 0) {
+    if (!DeliverRow(rowFill_)) result = LzwError::kStoreFull;
+  }
+  row_ = {};
+  prefix_ = {};
+  suffix_ = {};
+  first_ = {};
+  length_ = {};
+  stack_ = {};
+  input_ = {};
+  io_ = nullptr;
+  return result;
+}
+
+// ---------------------------------------------------------------- encoder
+
+namespace {
+
+constexpr uint32_t kHashSlots = 5120;
+constexpr uint32_t kHashStep = 5003;
+
+class TiffLzwEncoder {
+ public:
+  TiffLzwEncoder(uint8_t* output, uint32_t capacity) : output_(output), capacity_(capacity) {
+    prefix_.resize(kTableSize);
+    suffix_.resize(kTableSize);
+    hash_.resize(kHashSlots);
+  }
+
+  void Reset() {
+    std::fill(prefix_.begin(), prefix_.end(), kUndefined);
+    std::fill(hash_.begin(), hash_.end(), kUndefined);
+    nextCode_ = 0;
+    for (int b = 0; b < 256; ++b) Add(kRoot, static_cast<uint8_t>(b));
+    nextCode_ = kFirstFree;
+    width_ = 9;
+  }
+
+  // The slot of (p, b), or of the first free slot on its probe chain.
+  uint32_t Slot(uint16_t p, uint8_t b) const {
+    uint32_t h = ((p & 15u) << 8) | (((p >> 4) & 255u) ^ b);
+    while (hash_[h] != kUndefined) {
+      uint16_t c = hash_[h];
+      if (prefix_[c] == p && suffix_[c] == b) break;
+      h = (h + kHashStep) % kHashSlots;
+    }
+    return h;
+  }
+
+  void Add(uint16_t p, uint8_t b) {
+    if (nextCode_ >= kTableSize) return;
+    hash_[Slot(p, b)] = nextCode_;
+    prefix_[nextCode_] = p;
+    suffix_[nextCode_] = b;
+    ++nextCode_;
+    width_ = WidthForNext(nextCode_);
+  }
+
+  // The code width while `next` is the next free code: 9 bits below 512,
+  // 10 below 1024, 11 below 2048, else 12 (so the width grows after the
+  // code 510, 1022 and 2046 have been added).
+  static int WidthForNext(uint32_t next) {
+    if (next < 512) return 9;
+    if (next < 1024) return 10;
+    if (next < 2048) return 11;
+    return 12;
+  }
+
+  void Put(uint16_t code) {
+    accumulator_ = (accumulator_ << width_) | code;
+    bitCount_ += width_;
+    while (bitCount_ >= 8) {
+      bitCount_ -= 8;
+      PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
+    }
+  }
+
+  void PutByte(uint8_t b) {
+    if (fill_ >= capacity_) {
+      error_ = true;
+      return;
+    }
+    output_[fill_++] = b;
+  }
+
+  bool Encode(const uint8_t* input, uint32_t length, uint32_t& outputLength) {
+    Reset();
+    uint16_t current = kRoot;
+    Put(kClear);
+    for (uint32_t i = 0; i < length && !error_; ++i) {
+      uint8_t b = input[i];
+      if (nextCode_ == 4093) {
+        if (current != kRoot) Put(current);
+        Put(kClear);
+        Reset();
+        current = kRoot;
+      }
+      uint32_t slot = Slot(current, b);
+      if (hash_[slot] == kUndefined) {
+        Put(current);
+        Add(current, b);
+        current = kRoot;
+        slot = Slot(current, b);
+      }
+      current = hash_[slot];
+    }
+    if (current != kRoot) Put(current);
+    width_ = WidthForNext(nextCode_);
+    Put(kEndOfInformation);
+    if (bitCount_ > 0) PutByte(static_cast<uint8_t>(accumulator_ << (8 - bitCount_)));
+    outputLength = fill_;
+    return !error_;
+  }
+
+ private:
+  uint8_t* output_;
+  uint32_t capacity_;
+  uint32_t fill_ = 0;
+  std::vector<uint16_t> prefix_;
+  std::vector<uint8_t> suffix_;
+  std::vector<uint16_t> hash_;
+  uint16_t nextCode_ = 0;
+  int width_ = 9;
+  uint32_t accumulator_ = 0;
+  int bitCount_ = 0;
+  bool error_ = false;
+};
+
+}  // namespace
+
+bool LzwEncodeBuffer(const uint8_t* input, uint8_t* output, uint32_t inputLength,
+                     uint32_t& outputLength) {
+  TiffLzwEncoder encoder(output, outputLength);
+  return encoder.Encode(input, inputLength, outputLength);
+}
+
+// ------------------------------------------------------------ differencing
+
+void ApplyHorizontalDifferencing(uint8_t* row, int32_t width, int32_t samplesPerPixel) {
+  for (int64_t i = int64_t{width} * samplesPerPixel - 1; i >= samplesPerPixel; --i) {
+    row[i] = static_cast<uint8_t>(row[i] - row[i - samplesPerPixel]);
+  }
+}
+
+void UndoHorizontalDifferencing(uint8_t* row, int32_t width, int32_t samplesPerPixel) {
+  const int64_t n = int64_t{width} * samplesPerPixel;
+  if (samplesPerPixel == 3) {
+    uint8_t r = row[0], g = row[1], b = row[2];
+    for (int64_t i = 3; i + 2 < n; i += 3) {
+      row[i] = r = static_cast<uint8_t>(row[i] + r);
+      row[i + 1] = g = static_cast<uint8_t>(row[i + 1] + g);
+      row[i + 2] = b = static_cast<uint8_t>(row[i + 2] + b);
+    }
+    return;
+  }
+  for (int64_t i = samplesPerPixel; i < n; ++i) {
+    row[i] = static_cast<uint8_t>(row[i] + row[i - samplesPerPixel]);
+  }
+}
+
+}  // namespace formats
