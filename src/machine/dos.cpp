@@ -38,6 +38,9 @@ DosResult<uint16_t> DosServices::Create(std::string_view path, uint8_t attribute
 DosResult<uint16_t> DosServices::CreateNew(std::string_view path, uint8_t attributes) {
   return impl_->handles.Create(path, attributes, true);
 }
+DosResult<uint16_t> DosServices::CreatePrivate(std::string_view path) {
+  return impl_->handles.Create(path, 0, true, 0600);
+}
 DosResult<uint16_t> DosServices::Open(std::string_view path, uint8_t mode) {
   return impl_->handles.Open(path, mode);
 }

@@ -96,6 +96,9 @@ class DosServices {
   // device wherever they stand in a path.
   DosResult<uint16_t> Create(std::string_view path, uint8_t attributes = 0);     // 3Ch
   DosResult<uint16_t> CreateNew(std::string_view path, uint8_t attributes = 0);  // 5Bh
+  // As 5Bh, but the host file may be read and written by its user alone:
+  // for temporary files that hold the user's data (the swap file).
+  DosResult<uint16_t> CreatePrivate(std::string_view path);
   DosResult<uint16_t> Open(std::string_view path, uint8_t mode);                 // 3Dh
   uint16_t Close(uint16_t handle);                                               // 3Eh
   DosResult<uint32_t> Read(uint16_t handle, void* buffer, uint32_t count);       // 3Fh

@@ -25,7 +25,9 @@ class DosHandles {
   DosHandles(Machine& machine, DosFileSystem& fs, DosConsole& console);
   ~DosHandles();
 
-  DosResult<uint16_t> Create(std::string_view path, uint8_t attributes, bool failIfExists);
+  // hostMode: the permission bits a new host file gets (before the umask).
+  DosResult<uint16_t> Create(std::string_view path, uint8_t attributes, bool failIfExists,
+                             unsigned hostMode = 0666);
   DosResult<uint16_t> Open(std::string_view path, uint8_t mode);
   uint16_t Close(uint16_t handle);
   DosResult<uint32_t> Read(uint16_t handle, void* buffer, uint32_t count);
