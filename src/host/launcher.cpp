@@ -1,15 +1,105 @@
 #include "host/launcher.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "driver/program.h"
+#include "host/headless.h"
+#include "host/settings.h"
+#include "host/window.h"
+#include "machine/cp437.h"
+#include "machine/dos.h"
 #include "machine/machine.h"
 
 namespace host {
 
-int Launch(int, char**, ProgramKind) {
-  machine::Machine pc(machine::MachineConfig{});
-  return pc.Run(driver::ViewerMain);
+namespace {
+
+constexpr int kExitBadSetting = 2;
+
+std::string CurrentDirectory() {
+  std::string dir(4096, '\0');
+  if (!getcwd(dir.data(), dir.size())) return "/";
+  dir.resize(std::char_traits<char>::length(dir.data()));
+  return dir;
+}
+
+// Fills in what needs the machine's view of the host file system: the DOS
+// paths of the arguments and of the temporary directory. A scratch machine
+// with the same drives does the translation.
+void TranslateHostPaths(machine::MachineConfig& config, const std::vector<std::string>& args) {
+  machine::MachineConfig scratchConfig = config;
+  scratchConfig.mirrorStdout = false;
+  scratchConfig.deviceSinks.clear();
+  machine::Machine scratch(scratchConfig);
+  for (const std::string& arg : args) {
+    std::string dos;
+    if (IsHostPathArgument(arg)) dos = scratch.Dos().HostPathToDos(arg);
+    config.arguments.push_back(dos.empty() ? cp437::FromUtf8(arg) : dos);
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string temp = scratch.Dos().HostPathToDos(tmp && *tmp ? tmp : "/tmp");
+  if (temp.empty()) temp = "C:\\TMP";
+  config.environment["TEMP"] = temp;
+  config.environment["TMP"] = temp;
+  config.environment["COMSPEC"] = "C:\\COMMAND.COM";
+}
+
+}  // namespace
+
+bool IsHostPathArgument(const std::string& argument) {
+  if (argument.empty()) return false;
+  struct stat st {};
+  if (stat(argument.c_str(), &st) == 0) return true;
+  return argument.find('/', 1) != std::string::npos;
+}
+
+int Launch(int argc, char** argv, ProgramKind kind) {
+  if (kind != ProgramKind::kViewer) {
+    std::fprintf(stderr, "quoll: this program is not built yet\n");
+    return 1;
+  }
+  return Launch(argc, argv, kind, driver::ViewerMain);
+}
+
+int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& program) {
+  HostSettings settings;
+  std::string error;
+  if (!ReadSettings([](const char* name) { return std::getenv(name); }, settings, error)) {
+    std::fprintf(stderr, "quoll: %s\n", error.c_str());
+    return kExitBadSetting;
+  }
+  machine::MachineConfig& config = settings.config;
+  if (kind == ProgramKind::kSelektor) config.programName = "SELEKTOR.EXE";
+  config.currentHostDir = CurrentDirectory();
+
+  bool window = settings.display == DisplayChoice::kWindow ||
+                (settings.display == DisplayChoice::kAuto && WindowFrontEnd::DisplayAvailable());
+  config.clock = window ? machine::Clock::Kind::kReal : machine::Clock::Kind::kVirtual;
+  config.mousePresent = settings.mouse.value_or(window);
+  TranslateHostPaths(config, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+
+  machine::Machine pc(config);
+  std::unique_ptr<machine::HostLink> front;
+  if (window) {
+    std::optional<KeyScript> script;
+    if (settings.hasScript) script = settings.script;
+    front = WindowFrontEnd::Open(pc, std::move(script), error);
+    if (!front) {
+      std::fprintf(stderr, "quoll: QUOLL_DISPLAY=window: %s\n", error.c_str());
+      return kExitBadSetting;
+    }
+  } else {
+    front = std::make_unique<HeadlessFrontEnd>(pc, settings.script);
+  }
+  pc.SetHost(front.get());
+  int code = pc.Run(program);
+  pc.SetHost(nullptr);
+  return code;
 }
 
 }  // namespace host

@@ -1,0 +1,421 @@
+#include "host/window.h"
+
+#include "machine/machine.h"
+
+#ifdef QUOLL_HAVE_SDL2
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/key_codes.h"
+#include "host/script_player.h"
+#include "machine/cp437.h"
+#include "machine/keyboard.h"
+#include "machine/mouse.h"
+#include "machine/vga.h"
+#endif
+
+namespace host {
+
+#ifdef QUOLL_HAVE_SDL2
+
+namespace {
+
+constexpr uint32_t kIdlePresentMs = 16;  // while the program waits
+constexpr uint32_t kPollPresentMs = 40;  // while it computes
+constexpr int kIdleWaitMs = 10;
+
+// IBM scan code set 1 of the key at an SDL (USB) position.
+uint8_t IbmScan(SDL_Scancode s) {
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) {
+    static constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    return kLetters[s - SDL_SCANCODE_A];
+  }
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0)
+    return static_cast<uint8_t>(0x02 + (s - SDL_SCANCODE_1));
+  if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
+    return static_cast<uint8_t>(0x3B + (s - SDL_SCANCODE_F1));
+  switch (s) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x1C;
+    case SDL_SCANCODE_ESCAPE:
+      return 0x01;
+    case SDL_SCANCODE_BACKSPACE:
+      return 0x0E;
+    case SDL_SCANCODE_TAB:
+      return 0x0F;
+    case SDL_SCANCODE_SPACE:
+      return 0x39;
+    case SDL_SCANCODE_MINUS:
+      return 0x0C;
+    case SDL_SCANCODE_EQUALS:
+      return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 0x1B;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+      return 0x2B;
+    case SDL_SCANCODE_SEMICOLON:
+      return 0x27;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 0x28;
+    case SDL_SCANCODE_GRAVE:
+      return 0x29;
+    case SDL_SCANCODE_COMMA:
+      return 0x33;
+    case SDL_SCANCODE_PERIOD:
+      return 0x34;
+    case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0x35;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return 0x56;
+    case SDL_SCANCODE_F11:
+      return 0x57;
+    case SDL_SCANCODE_F12:
+      return 0x58;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 0x37;
+    case SDL_SCANCODE_KP_MINUS:
+      return 0x4A;
+    case SDL_SCANCODE_KP_PLUS:
+      return 0x4E;
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_KP_7:
+      return 0x47;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_KP_8:
+      return 0x48;
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_KP_9:
+      return 0x49;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_KP_4:
+      return 0x4B;
+    case SDL_SCANCODE_KP_5:
+      return 0x4C;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_KP_6:
+      return 0x4D;
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_KP_1:
+      return 0x4F;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_2:
+      return 0x50;
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_KP_3:
+      return 0x51;
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_KP_0:
+      return 0x52;
+    case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_KP_PERIOD:
+      return 0x53;
+    default:
+      return 0;
+  }
+}
+
+bool IsKeypadDigit(SDL_Scancode s) {
+  return (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_0) || s == SDL_SCANCODE_KP_PERIOD;
+}
+
+// Keys that type no character: they go to the program on the key press.
+bool TypesNoCharacter(SDL_Scancode s, uint16_t mods) {
+  if (IsKeypadDigit(s)) return (mods & KMOD_NUM) == 0;
+  switch (s) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_BACKSPACE:
+    case SDL_SCANCODE_TAB:
+    case SDL_SCANCODE_HOME:
+    case SDL_SCANCODE_END:
+    case SDL_SCANCODE_PAGEUP:
+    case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_DELETE:
+      return true;
+    default:
+      return (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12);
+  }
+}
+
+}  // namespace
+
+struct WindowFrontEnd::Impl {
+  machine::Machine& machine;
+  std::optional<ScriptPlayer> player;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  machine::Frame frame;
+  uint32_t lastPresent = 0;
+  uint8_t pendingScan = 0;   // scan code of the key whose text comes next
+  bool swallowText = false;  // the key press was a Ctrl/Alt combination
+
+  explicit Impl(machine::Machine& m) : machine(m) {}
+  ~Impl() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  SDL_Rect PictureRect() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    double aspect = frame.displayAspect > 0 ? frame.displayAspect : 4.0 / 3.0;
+    SDL_Rect r{0, 0, w, h};
+    if (w > h * aspect) {
+      r.w = static_cast<int>(std::lround(h * aspect));
+      r.x = (w - r.w) / 2;
+    } else {
+      r.h = static_cast<int>(std::lround(w / aspect));
+      r.y = (h - r.h) / 2;
+    }
+    return r;
+  }
+
+  void Draw() {
+    machine.Adapter().RenderFrame(frame);
+    if (frame.width <= 0 || frame.height <= 0) return;
+    if (!texture || textureWidth != frame.width || textureHeight != frame.height) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  frame.width, frame.height);
+      textureWidth = frame.width;
+      textureHeight = frame.height;
+    }
+    if (!texture) return;
+    SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_Rect dst = PictureRect();
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  }
+
+  void Present() {
+    Draw();
+    SDL_RenderPresent(renderer);
+    lastPresent = SDL_GetTicks();
+  }
+
+  void PresentIfDue(uint32_t intervalMs) {
+    if (SDL_GetTicks() - lastPresent >= intervalMs) Present();
+  }
+
+  void UpdateShiftFlags(uint16_t mods) {
+    machine::KeyboardBios& kb = machine.Keyboard();
+    using K = machine::KeyboardBios;
+    uint8_t flags = static_cast<uint8_t>(kb.ShiftFlags() & (K::kScrollLock | K::kInsert));
+    if (mods & KMOD_RSHIFT) flags |= K::kRightShift;
+    if (mods & KMOD_LSHIFT) flags |= K::kLeftShift;
+    if (mods & KMOD_CTRL) flags |= K::kCtrl;
+    if (mods & KMOD_ALT) flags |= K::kAlt;
+    if (mods & KMOD_NUM) flags |= K::kNumLock;
+    if (mods & KMOD_CAPS) flags |= K::kCapsLock;
+    kb.SetShiftFlags(flags);
+  }
+
+  void KeyDown(const SDL_KeyboardEvent& e) {
+    uint16_t mods = e.keysym.mod;
+    UpdateShiftFlags(mods);
+    swallowText = false;
+    pendingScan = 0;
+    SDL_Scancode sc = e.keysym.scancode;
+    uint8_t scan = IbmScan(sc);
+    if (scan == 0) return;
+    if (e.keysym.sym == SDLK_INSERT) {
+      machine.Keyboard().SetShiftFlags(machine.Keyboard().ShiftFlags() ^
+                                       machine::KeyboardBios::kInsert);
+    }
+    bool altGr = (mods & KMOD_RALT) || (mods & KMOD_MODE);
+    bool text = !TypesNoCharacter(sc, mods);
+    Modifier modifier = Modifier::kNone;
+    if (mods & KMOD_LALT) {
+      modifier = Modifier::kAlt;
+    } else if ((mods & KMOD_RALT) && !text) {
+      modifier = Modifier::kAlt;  // Alt Gr only makes characters
+    } else if ((mods & KMOD_CTRL) && !altGr) {
+      modifier = Modifier::kCtrl;
+    } else if (mods & KMOD_SHIFT) {
+      modifier = Modifier::kShift;
+    }
+    if (modifier == Modifier::kAlt || modifier == Modifier::kCtrl || !text) {
+      char letter =
+          (e.keysym.sym >= 'a' && e.keysym.sym <= 'z') ? static_cast<char>(e.keysym.sym) : 0;
+      std::optional<BiosKey> key = KeyForScan(scan, modifier, letter);
+      if (key) machine.Keyboard().TypeKey(*key);
+      swallowText = true;
+      return;
+    }
+    pendingScan = scan;
+  }
+
+  void Text(const char* utf8) {
+    if (swallowText) return;
+    std::string_view text(utf8);
+    size_t i = 0;
+    while (i < text.size()) {
+      int b = cp437::FromUnicode(cp437::DecodeUtf8(text, i));
+      if (b <= 0) continue;  // a character the PC cannot show
+      uint8_t scan = pendingScan ? pendingScan
+                                 : static_cast<uint8_t>(CharacterKey(static_cast<uint8_t>(b)) >> 8);
+      pendingScan = 0;
+      machine.Keyboard().TypeKey(MakeKey(scan, static_cast<uint8_t>(b)));
+    }
+  }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        machine.Terminate(kExitWindowClosed);
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) machine.Terminate(kExitWindowClosed);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Present();
+        break;
+      case SDL_KEYDOWN:
+        KeyDown(e.key);
+        break;
+      case SDL_KEYUP:
+        UpdateShiftFlags(e.key.keysym.mod);
+        break;
+      case SDL_TEXTINPUT:
+        Text(e.text.text);
+        break;
+      case SDL_MOUSEMOTION:
+        machine.Mouse().Move(e.motion.xrel, e.motion.yrel);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int button = e.button.button == SDL_BUTTON_LEFT     ? machine::MouseDriver::kLeft
+                     : e.button.button == SDL_BUTTON_RIGHT  ? machine::MouseDriver::kRight
+                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                            : -1;
+        machine.Mouse().SetButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void Pump(int waitMs) {
+    SDL_Event e;
+    if (waitMs > 0) {
+      if (!SDL_WaitEventTimeout(&e, waitMs)) return;
+      Handle(e);
+    }
+    while (SDL_PollEvent(&e)) Handle(e);
+  }
+};
+
+bool WindowFrontEnd::DisplayAvailable() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  bool ok = SDL_GetNumVideoDisplays() > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return ok;
+}
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(machine::Machine& machine,
+                                                     std::optional<KeyScript> script,
+                                                     std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no window: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>(machine);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
+  machine.Adapter().RenderFrame(impl->frame);
+  int w = std::max(impl->frame.width, 640);
+  double aspect = impl->frame.displayAspect > 0 ? impl->frame.displayAspect : 4.0 / 3.0;
+  int h = static_cast<int>(std::lround(w / aspect));
+  impl->window = SDL_CreateWindow("QUOLL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (!impl->window || !impl->renderer) {
+    error = std::string("no window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  if (script) impl->player.emplace(machine, std::move(*script));
+  impl->Present();
+  return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(impl)));
+}
+
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowFrontEnd::~WindowFrontEnd() = default;
+
+void WindowFrontEnd::Idle(machine::IdleKind kind) {
+  Impl& w = *impl_;
+  bool keysWaiting = w.machine.Keyboard().BufferedKeys() > 0;
+  if (!keysWaiting && w.player && !w.player->UsedUp()) {
+    if (w.player->AtKeyWait() == ScriptPlayer::Outcome::kTyped) {
+      w.Pump(0);
+      w.PresentIfDue(kIdlePresentMs);
+      return;
+    }
+  }
+  w.PresentIfDue(kIdlePresentMs);
+  w.Pump(keysWaiting || kind == machine::IdleKind::kDosIdle ? 1 : kIdleWaitMs);
+}
+
+void WindowFrontEnd::Poll() {
+  Impl& w = *impl_;
+  if (w.player) w.player->AtPoll();
+  if (SDL_GetTicks() - w.lastPresent < kPollPresentMs) return;
+  w.Pump(0);
+  w.Present();
+}
+
+machine::Frame WindowFrontEnd::Capture() {
+  Impl& w = *impl_;
+  w.Draw();
+  machine::Frame shown;
+  SDL_GetRendererOutputSize(w.renderer, &shown.width, &shown.height);
+  shown.pixels.assign(static_cast<size_t>(shown.width) * shown.height, 0);
+  SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(),
+                       shown.width * 4);
+  for (uint32_t& p : shown.pixels) p &= 0xFFFFFF;
+  SDL_RenderPresent(w.renderer);
+  w.lastPresent = SDL_GetTicks();
+  shown.displayAspect = w.frame.displayAspect;
+  return shown;
+}
+
+#else  // built without SDL2
+
+struct WindowFrontEnd::Impl {};
+
+bool WindowFrontEnd::DisplayAvailable() { return false; }
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(machine::Machine&, std::optional<KeyScript>,
+                                                     std::string& error) {
+  error = "this QUOLL was built without SDL2, so it has no window";
+  return nullptr;
+}
+
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowFrontEnd::~WindowFrontEnd() = default;
+void WindowFrontEnd::Idle(machine::IdleKind) {}
+void WindowFrontEnd::Poll() {}
+machine::Frame WindowFrontEnd::Capture() { return {}; }
+
+#endif
+
+}  // namespace host
