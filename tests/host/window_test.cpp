@@ -1,0 +1,186 @@
+// The window front end on a virtual X server of its own (Xvfb).
+#include <gtest/gtest.h>
+
+#ifdef QUOLL_HAVE_SDL2
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "host/window.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/vga.h"
+
+namespace host {
+namespace {
+
+// Starts Xvfb on a free display for the window tests and stops it after them.
+class WindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n > 0) {
+      std::string display = ":" + std::string(buf, static_cast<size_t>(n));
+      while (!display.empty() && (display.back() == '\n' || display.back() == ' '))
+        display.pop_back();
+      setenv("DISPLAY", display.c_str(), 1);
+    }
+  }
+  static void TearDownTestSuite() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  static inline pid_t pid_ = -1;
+};
+
+machine::MachineConfig WindowConfig() {
+  machine::MachineConfig c;
+  c.heapBytes = 1 << 20;
+  c.clock = machine::Clock::Kind::kReal;
+  c.mousePresent = true;
+  return c;
+}
+
+void PushKey(SDL_Scancode scan, SDL_Keycode sym, uint16_t mod, const char* text) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = scan;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+  if (text) {
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+    SDL_PushEvent(&t);
+  }
+  SDL_Event up = e;
+  up.type = SDL_KEYUP;
+  up.key.state = SDL_RELEASED;
+  SDL_PushEvent(&up);
+}
+
+// Whether each window pixel shows the frame pixel under it (nearest pixel,
+// one source pixel of slack at the edges of scaled pixels).
+bool ShowsFrame(const machine::Frame& shown, const machine::Frame& frame, std::string& where) {
+  double aspect = frame.displayAspect;
+  int w = shown.width, h = shown.height;
+  int pw = w, ph = h, px = 0, py = 0;
+  if (w > h * aspect) {
+    pw = static_cast<int>(h * aspect + 0.5);
+    px = (w - pw) / 2;
+  } else {
+    ph = static_cast<int>(w / aspect + 0.5);
+    py = (h - ph) / 2;
+  }
+  for (int y = py + 1; y < py + ph - 1; ++y) {
+    for (int x = px + 1; x < px + pw - 1; ++x) {
+      uint32_t p = shown.pixels[static_cast<size_t>(y) * w + x];
+      int sx = (x - px) * frame.width / pw, sy = (y - py) * frame.height / ph;
+      bool match = false;
+      for (int dy = -1; dy <= 1 && !match; ++dy) {
+        for (int dx = -1; dx <= 1 && !match; ++dx) {
+          int fx = std::clamp(sx + dx, 0, frame.width - 1),
+              fy = std::clamp(sy + dy, 0, frame.height - 1);
+          match = frame.pixels[static_cast<size_t>(fy) * frame.width + fx] == p;
+        }
+      }
+      if (!match) {
+        where = "window pixel " + std::to_string(x) + "," + std::to_string(y);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTheProgram) {
+  machine::Machine m(WindowConfig());
+  std::string error;
+  auto window = WindowFrontEnd::Open(m, std::nullopt, error);
+  ASSERT_TRUE(window) << error;
+  m.SetHost(window.get());
+
+  PushKey(SDL_SCANCODE_Z, SDLK_z, 0, "z");         // the key right of left Shift on a US keyboard
+  PushKey(SDL_SCANCODE_APOSTROPHE, 0xE4, 0, "ä");  // where a German keyboard has Ä
+  PushKey(SDL_SCANCODE_F1, SDLK_F1, KMOD_LALT, nullptr);  // Alt-F1
+  PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, nullptr);
+  PushKey(SDL_SCANCODE_X, SDLK_x, KMOD_LALT, "x");  // Alt-X: the text that follows is not typed
+  PushKey(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, "8");
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.xrel = 12;
+  motion.motion.yrel = -5;
+  SDL_PushEvent(&motion);
+
+  std::vector<uint16_t> keys;
+  int16_t mickeysX = 0, mickeysY = 0;
+  bool exitRoutineRan = false;
+  machine::Frame frame, shown;
+  int code = m.Run([&] {
+    m.Exits().Push([&] { exitRoutineRan = true; });
+    for (int i = 0; i < 6; ++i) {
+      machine::Registers r;
+      m.Intr(0x16, r);
+      keys.push_back(r.ax);
+    }
+    machine::Registers r;
+    r.ax = 0x000B;
+    m.Intr(0x33, r);
+    mickeysX = static_cast<int16_t>(r.cx);
+    mickeysY = static_cast<int16_t>(r.dx);
+    // Put the keys on the text screen, then compare what the window shows
+    // with the screen as a snapshot renders it.
+    for (size_t i = 0; i < keys.size(); ++i) {
+      m.Mem().Write8(0xB8000 + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(keys[i]));
+      m.Mem().Write8(0xB8001 + 2 * static_cast<uint32_t>(i), 0x1E);
+    }
+    shown = window->Capture();
+    m.Adapter().RenderFrame(frame);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    for (;;) {
+      r.ax = 0;
+      m.Intr(0x16, r);
+    }
+    return 1;
+  });
+  EXPECT_EQ(code, kExitWindowClosed);
+  EXPECT_TRUE(exitRoutineRan);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x2C7A, 0x2884, 0x6800, 0x7300, 0x2D00, 0x4838}));
+  EXPECT_EQ(mickeysX, 12);
+  EXPECT_EQ(mickeysY, -5);
+  ASSERT_GT(frame.width, 0);
+  ASSERT_GT(shown.width, 0);
+  std::string where;
+  EXPECT_TRUE(ShowsFrame(shown, frame, where)) << where;
+  m.SetHost(nullptr);
+}
+
+}  // namespace
+}  // namespace host
+
+#endif  // QUOLL_HAVE_SDL2
