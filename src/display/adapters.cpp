@@ -4,9 +4,9 @@
 
 #include "display/adapter_routines.h"
 #include "display/mode_set.h"
-#include "display/text_out.h"
 #include "machine/cp437.h"
 #include "machine/machine.h"
+#include "store/text_screen.h"
 
 namespace display {
 namespace {
@@ -103,7 +103,7 @@ void ResetAdapterTables() { Table() = MakeTable(); }
 
 void SelectAdapter(uint16_t index) {
   if (index >= kAdapterCount) {
-    WriteTextLine("Nicht unterstützter VGA-Typ!"_cp437);
+    store::WriteLn("Nicht unterstützter VGA-Typ!"_cp437);
     machine::Machine::Current().Terminate(1);
   }
   const AdapterDef& def = Table()[index];

@@ -12,7 +12,8 @@ namespace {
 
 machine::Machine& Pc() { return machine::Machine::Current(); }
 
-constexpr auto kNoVesaHint = "Wenn Ihr Rechner hängt, starten Sie bitte mit Parameter /NoVESA"_cp437;
+constexpr auto kNoVesaHint =
+    "Wenn Ihr Rechner hängt, starten Sie bitte mit Parameter /NoVESA"_cp437;
 
 void Teletype(char c) {
   machine::Registers r;
@@ -27,13 +28,13 @@ struct KnownVesaMode {
   uint16_t number, width, height, bitsPerPlane, planes;
 };
 constexpr KnownVesaMode kKnownVesaModes[] = {
-    {0x100, 640, 400, 8, 1},    {0x101, 640, 480, 8, 1},    {0x102, 800, 600, 1, 4},
-    {0x103, 800, 600, 8, 1},    {0x104, 1024, 768, 1, 4},   {0x105, 1024, 768, 8, 1},
-    {0x106, 1280, 1024, 1, 4},  {0x107, 1280, 1024, 8, 1},  {0x10D, 320, 200, 15, 1},
-    {0x10E, 320, 200, 16, 1},   {0x10F, 320, 200, 24, 1},   {0x110, 640, 480, 15, 1},
-    {0x111, 640, 480, 16, 1},   {0x112, 640, 480, 24, 1},   {0x113, 800, 600, 15, 1},
-    {0x114, 800, 600, 16, 1},   {0x115, 800, 600, 24, 1},   {0x116, 1024, 768, 15, 1},
-    {0x117, 1024, 768, 16, 1},  {0x118, 1024, 768, 24, 1},
+    {0x100, 640, 400, 8, 1},   {0x101, 640, 480, 8, 1},   {0x102, 800, 600, 1, 4},
+    {0x103, 800, 600, 8, 1},   {0x104, 1024, 768, 1, 4},  {0x105, 1024, 768, 8, 1},
+    {0x106, 1280, 1024, 1, 4}, {0x107, 1280, 1024, 8, 1}, {0x10D, 320, 200, 15, 1},
+    {0x10E, 320, 200, 16, 1},  {0x10F, 320, 200, 24, 1},  {0x110, 640, 480, 15, 1},
+    {0x111, 640, 480, 16, 1},  {0x112, 640, 480, 24, 1},  {0x113, 800, 600, 15, 1},
+    {0x114, 800, 600, 16, 1},  {0x115, 800, 600, 24, 1},  {0x116, 1024, 768, 15, 1},
+    {0x117, 1024, 768, 16, 1}, {0x118, 1024, 768, 24, 1},
 };
 
 const KnownVesaMode* FindKnown(uint16_t number) {
@@ -45,10 +46,14 @@ const KnownVesaMode* FindKnown(uint16_t number) {
 
 MemoryKind KindOfSegment(uint16_t segment) {
   switch (segment) {
-    case 0xA000: return MemoryKind::kA000;
-    case 0xB000: return MemoryKind::kB000;
-    case 0xB800: return MemoryKind::kB800;
-    default: return MemoryKind::kElsewhere;
+    case 0xA000:
+      return MemoryKind::kA000;
+    case 0xB000:
+      return MemoryKind::kB000;
+    case 0xB800:
+      return MemoryKind::kB800;
+    default:
+      return MemoryKind::kElsewhere;
   }
 }
 
@@ -146,8 +151,8 @@ void DetectAdapter(bool noVesa) {
   VesaBuffer info{};
   machine::Registers r;
   r.ax = 0x4F00;
-  bool present = VesaBufferCall(r, info) && r.ax == 0x004F && info[0] == 'V' &&
-                 info[1] == 'E' && info[2] == 'S' && info[3] == 'A';
+  bool present = VesaBufferCall(r, info) && r.ax == 0x004F && info[0] == 'V' && info[1] == 'E' &&
+                 info[2] == 'S' && info[3] == 'A';
   if (!present) {
     SelectAdapter(kVgaStandard);
     return;

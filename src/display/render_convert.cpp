@@ -107,7 +107,8 @@ ConvertedRow ConvertIndexedRow(const RowConversion& how, int x, int y, int32_t c
       const uint8_t* table = bits == 1 ? Expansion().bits : Expansion().nibbles;
       const int perByte = bits == 1 ? 8 : 2;
       const int32_t whole = count / perByte;
-      for (int32_t b = 0; b < whole; ++b) std::memcpy(out + b * perByte, table + 8 * row[b], perByte);
+      for (int32_t b = 0; b < whole; ++b)
+        std::memcpy(out + b * perByte, table + 8 * row[b], perByte);
       for (int32_t i = whole * perByte; i < count; ++i) out[i] = IndexOf(row, bits, i);
       return {RowForm::kPacked, out, count};
     }

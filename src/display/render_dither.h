@@ -11,11 +11,10 @@ namespace display {
 
 // The 4x4 Bayer matrix x 2 + 1, x 16 + 8, and a small one for the 15- and
 // 16-bit packers; index (y mod 4) * 4 + (x mod 4).
-inline constexpr std::array<uint8_t, 16> kDitherT32 = {1,  25, 7,  31, 17, 9,  23, 15,
-                                                       5,  29, 3,  27, 21, 13, 19, 11};
-inline constexpr std::array<uint8_t, 16> kDitherT256 = {8,   200, 56,  248, 136, 72,
-                                                        184, 120, 40,  232, 24,  216,
-                                                        168, 104, 152, 88};
+inline constexpr std::array<uint8_t, 16> kDitherT32 = {1, 25, 7, 31, 17, 9,  23, 15,
+                                                       5, 29, 3, 27, 21, 13, 19, 11};
+inline constexpr std::array<uint8_t, 16> kDitherT256 = {8,  200, 56, 248, 136, 72,  184, 120,
+                                                        40, 232, 24, 216, 168, 104, 152, 88};
 inline constexpr std::array<uint8_t, 16> kDitherT8 = {0, 6, 1, 7, 4, 2, 5, 3,
                                                       1, 7, 0, 6, 5, 3, 4, 2};
 
@@ -49,13 +48,13 @@ constexpr int DitherClamp(uint8_t c, int d) { return c + d > 255 ? 255 : c + d; 
 // 5-5-5 and 5-6-5 pixels.
 constexpr uint16_t DitherPack15(uint8_t r, uint8_t g, uint8_t b, int x, int y) {
   const int d = kDitherT8[DitherPosition(x, y)];
-  return static_cast<uint16_t>(((DitherClamp(r, d) >> 3) << 10) |
-                               ((DitherClamp(g, d) >> 3) << 5) | (DitherClamp(b, d) >> 3));
+  return static_cast<uint16_t>(((DitherClamp(r, d) >> 3) << 10) | ((DitherClamp(g, d) >> 3) << 5) |
+                               (DitherClamp(b, d) >> 3));
 }
 constexpr uint16_t DitherPack16(uint8_t r, uint8_t g, uint8_t b, int x, int y) {
   const int d = kDitherT8[DitherPosition(x, y)];
-  return static_cast<uint16_t>(((DitherClamp(r, d) >> 3) << 11) |
-                               ((DitherClamp(g, d) >> 2) << 5) | (DitherClamp(b, d) >> 3));
+  return static_cast<uint16_t>(((DitherClamp(r, d) >> 3) << 11) | ((DitherClamp(g, d) >> 2) << 5) |
+                               (DitherClamp(b, d) >> 3));
 }
 
 }  // namespace display

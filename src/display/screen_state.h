@@ -6,12 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "store/image_desc.h"
+
 namespace display {
 
-struct RgbColour {
-  uint8_t r = 0, g = 0, b = 0;
-  friend constexpr bool operator==(const RgbColour&, const RgbColour&) = default;
-};
+// Colours are 8-bit RGB triples, as in the image's own palette.
+using RgbColour = store::Rgb;
 using Palette256 = std::array<RgbColour, 256>;
 
 inline constexpr uint16_t kNoBank = 0xFFFF;
