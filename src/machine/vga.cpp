@@ -1,26 +1,282 @@
 #include "machine/vga.h"
 
+#include <chrono>
+
 #include "machine/machine.h"
 
 namespace machine {
 
-Vga::Vga(Machine& machine) : machine_(machine) {
+namespace {
+
+// Input status 1 in virtual time: a frame lasts kStatusReadsPerFrame reads,
+// the last kRetraceReads of them in vertical retrace; display enable
+// toggles on every read. Each frame moves the virtual clock by one 70 Hz
+// frame, so retrace waits take the time they would on a PC.
+constexpr uint32_t kStatusReadsPerFrame = 32;
+constexpr uint32_t kRetraceReads = 4;
+constexpr uint64_t kFrameMicros = 14286;
+constexpr uint64_t kRetraceMicros = 1100;
+
+enum Status1Bits : uint8_t { kDisplayInactive = 0x01, kVerticalRetrace = 0x08 };
+
+}  // namespace
+
+Vga::Vga(Machine& machine, uint32_t videoMemoryBytes) : machine_(machine), vram_(videoMemoryBytes) {
   machine_.Mem().AttachVideoWindow(this);
   machine_.Io().Claim(0x3B0, 0x3DF, this);
+  attr_.Write(AttributeController::kPaletteAddressSource);
+  attr_.ResetFlipFlop();
 }
 
-Vga::~Vga() = default;
-
-uint8_t Vga::ReadWindow(uint32_t) { return 0xFF; }
-void Vga::WriteWindow(uint32_t, uint8_t) {}
-uint8_t Vga::In(uint16_t) { return 0xFF; }
-void Vga::Out(uint16_t, uint8_t) {}
-void Vga::RenderFrame(Frame& frame) {
-  frame.width = 720;
-  frame.height = 400;
-  frame.pixels.assign(720 * 400, 0);
+Vga::~Vga() {
+  machine_.Io().Release(this);
+  machine_.Mem().AttachVideoWindow(nullptr);
 }
-std::vector<std::string> Vga::TextLines() { return {}; }
+
+// ---- CPU window ------------------------------------------------------------
+
+bool Vga::DecodeWindow(uint32_t address, uint32_t& offset) const {
+  GraphicsController::WindowRange w = gc_.Window();
+  if (address < w.base || address >= w.base + w.size) return false;
+  offset = address - w.base;
+  return true;
+}
+
+uint8_t Vga::ReadWindow(uint32_t address) {
+  uint32_t offset;
+  if (!DecodeWindow(address, offset)) return 0xFF;
+  return ReadVideo(offset + ReadBank());
+}
+
+void Vga::WriteWindow(uint32_t address, uint8_t value) {
+  uint32_t offset;
+  if (DecodeWindow(address, offset)) WriteVideo(offset + WriteBank(), value);
+}
+
+uint8_t Vga::ReadVideo(uint32_t offset) {
+  int plane;
+  uint32_t planeOffset;
+  if (seq_.ChainFour()) {
+    plane = static_cast<int>(offset & 3);
+    planeOffset = ChainFourOffset(offset);
+  } else if (gc_.OddEvenReads()) {
+    plane = (gc_.ReadMap() & 2) | static_cast<int>(offset & 1);
+    planeOffset = offset & ~1u;
+  } else {
+    plane = gc_.ReadMap();
+    planeOffset = offset;
+  }
+  return gc_.Read(vram_.Planes(planeOffset), plane);
+}
+
+void Vga::WriteVideo(uint32_t offset, uint8_t value) {
+  uint8_t planes = seq_.MapMask();
+  uint32_t planeOffset = offset;
+  if (seq_.ChainFour()) {
+    planes &= static_cast<uint8_t>(1u << (offset & 3));
+    planeOffset = ChainFourOffset(offset);
+  } else if (seq_.OddEvenWrites()) {
+    planes &= (offset & 1) ? 0x0A : 0x05;
+    planeOffset = offset & ~1u;
+  }
+  if (planes == 0) return;
+  vram_.StorePlanes(planeOffset, gc_.Write(value), planes);
+}
+
+// ---- Ports -----------------------------------------------------------------
+
+uint8_t Vga::ReadSequencer(uint8_t index) {
+  return index < Sequencer::kStandardCount ? seq_.regs[index] : 0xFF;
+}
+
+void Vga::WriteSequencer(uint8_t index, uint8_t value) {
+  if (index < Sequencer::kStandardCount) seq_.regs[index] = value;
+}
+
+uint8_t Vga::ReadGraphics(uint8_t index) {
+  return index < GraphicsController::kStandardCount ? gc_.regs[index] : 0xFF;
+}
+
+void Vga::WriteGraphics(uint8_t index, uint8_t value) {
+  if (index < GraphicsController::kStandardCount) gc_.regs[index] = value;
+}
+
+uint8_t Vga::ReadCrtc(uint8_t index) {
+  return index < Crtc::kStandardCount ? crtc_.regs[index] : 0xFF;
+}
+
+void Vga::WriteCrtc(uint8_t index, uint8_t value) {
+  if (index < Crtc::kStandardCount) crtc_.Write(index, value);
+}
+
+uint8_t Vga::InputStatus1() {
+  attr_.ResetFlipFlop();
+  bool retrace;
+  bool inactive;
+  Clock& clock = machine_.Time();
+  ++statusReads_;
+  if (clock.GetKind() == Clock::Kind::kVirtual) {
+    uint32_t phase = statusReads_ % kStatusReadsPerFrame;
+    retrace = phase >= kStatusReadsPerFrame - kRetraceReads;
+    inactive = retrace || (phase & 1);
+    if (phase == kStatusReadsPerFrame - kRetraceReads) {
+      // A new frame: its time passes in the virtual clock.
+      retraceMicros_ += kFrameMicros;
+      clock.Advance(retraceMicros_ / 1000);
+      retraceMicros_ %= 1000;
+      machine_.Poll();
+    }
+  } else {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    auto us =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    retrace = us % kFrameMicros >= kFrameMicros - kRetraceMicros;
+    inactive = retrace || (statusReads_ & 1);
+    if (statusReads_ % kStatusReadsPerFrame == 0) machine_.Poll();
+  }
+  return static_cast<uint8_t>((retrace ? kVerticalRetrace : 0) | (inactive ? kDisplayInactive : 0));
+}
+
+uint8_t Vga::In(uint16_t port) {
+  const bool mono = MonoPorts();
+  switch (port) {
+    case 0x3C0:
+      return attr_.ReadIndex();
+    case 0x3C1:
+      return attr_.ReadData();
+    case 0x3C2:
+      return 0x10;  // input status 0: switch sense
+    case 0x3C3:
+      return subsystemEnable_;
+    case 0x3C4:
+      return seq_.index;
+    case 0x3C5:
+      return ReadSequencer(seq_.index);
+    case 0x3C6:
+      return dac_.PixelMask();
+    case 0x3C7:
+      return dac_.State();
+    case 0x3C8:
+      return dac_.WriteIndex();
+    case 0x3C9:
+      return dac_.ReadData();
+    case 0x3CA:
+      return featureControl_;
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return gc_.index;
+    case 0x3CF:
+      return ReadGraphics(gc_.index);
+    case 0x3B4:
+    case 0x3D4:
+      return (port == 0x3B4) == mono ? crtc_.index : 0xFF;
+    case 0x3B5:
+    case 0x3D5:
+      return (port == 0x3B5) == mono ? ReadCrtc(crtc_.index) : 0xFF;
+    case 0x3BA:
+    case 0x3DA:
+      return (port == 0x3BA) == mono ? InputStatus1() : 0xFF;
+    default:
+      return 0xFF;
+  }
+}
+
+void Vga::Out(uint16_t port, uint8_t value) {
+  const bool mono = MonoPorts();
+  switch (port) {
+    case 0x3C0:
+      attr_.Write(value);
+      break;
+    case 0x3C2:
+      misc_ = value;
+      break;
+    case 0x3C3:
+      subsystemEnable_ = value & 0x01;
+      break;
+    case 0x3C4:
+      seq_.index = value;
+      break;
+    case 0x3C5:
+      WriteSequencer(seq_.index, value);
+      break;
+    case 0x3C6:
+      dac_.SetPixelMask(value);
+      break;
+    case 0x3C7:
+      dac_.SetReadIndex(value);
+      break;
+    case 0x3C8:
+      dac_.SetWriteIndex(value);
+      break;
+    case 0x3C9:
+      dac_.WriteData(value);
+      break;
+    case 0x3CE:
+      gc_.index = value;
+      break;
+    case 0x3CF:
+      WriteGraphics(gc_.index, value);
+      break;
+    case 0x3B4:
+    case 0x3D4:
+      if ((port == 0x3B4) == mono) crtc_.index = value;
+      break;
+    case 0x3B5:
+    case 0x3D5:
+      if ((port == 0x3B5) == mono) WriteCrtc(crtc_.index, value);
+      break;
+    case 0x3BA:
+    case 0x3DA:
+      if ((port == 0x3BA) == mono) featureControl_ = value;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Modes -----------------------------------------------------------------
+
+const VideoModeInfo* Vga::FindMode(uint16_t number) const {
+  for (const VideoModeInfo& m : StandardVgaModes()) {
+    if (m.number == number) return &m;
+  }
+  return nullptr;
+}
+
+bool Vga::SetMode(uint16_t number) {
+  const VideoModeInfo* mode = FindMode(number);
+  if (!mode) return false;
+  ProgramRegisters(*mode->registers);
+  return true;
+}
+
+void Vga::ProgramRegisters(const VgaRegisterSet& regs) {
+  // The sequencer is held in reset while the clock changes, as a BIOS does.
+  WriteSequencer(Sequencer::kReset, 0x01);
+  misc_ = regs.misc;
+  for (size_t i = 0; i < regs.sequencer.size(); ++i) {
+    WriteSequencer(static_cast<uint8_t>(i + 1), regs.sequencer[i]);
+  }
+  WriteSequencer(Sequencer::kReset, 0x03);
+  // Unprotect CRTC 00h-07h first.
+  WriteCrtc(Crtc::kVerticalRetraceEnd,
+            static_cast<uint8_t>(regs.crtc[Crtc::kVerticalRetraceEnd] & 0x7F));
+  for (size_t i = 0; i < regs.crtc.size(); ++i) WriteCrtc(static_cast<uint8_t>(i), regs.crtc[i]);
+  attr_.ResetFlipFlop();
+  for (size_t i = 0; i < regs.attribute.size(); ++i) {
+    attr_.Write(static_cast<uint8_t>(i));
+    attr_.Write(regs.attribute[i]);
+  }
+  attr_.Write(AttributeController::kColourSelect);
+  attr_.Write(0x00);
+  attr_.Write(AttributeController::kPaletteAddressSource);
+  attr_.ResetFlipFlop();
+  for (size_t i = 0; i < regs.graphics.size(); ++i) {
+    WriteGraphics(static_cast<uint8_t>(i), regs.graphics[i]);
+  }
+  dac_.SetPixelMask(0xFF);
+}
 
 std::unique_ptr<Vga> CreateAdapter(Machine& machine, int) { return std::make_unique<Vga>(machine); }
 

@@ -1,7 +1,14 @@
-// The VGA: its register file (sequencer, graphics controller, CRTC,
-// attribute controller, DAC, misc output, input status), its planar video
-// memory behind the A000h-BFFFFh window, and the picture a monitor shows.
-// Super-VGA chips derive from it and override their extended registers.
+// The VGA: its register file (sequencer, graphics controller with latches,
+// CRTC, attribute controller, DAC, misc output, input status), its planar
+// video memory behind the A0000h-BFFFFh window, and the picture a monitor
+// shows.
+//
+// Super-VGA chips derive from it. They pass their memory size to the
+// constructor and override only what differs: their extended registers
+// (the ReadX/WriteX hooks of each register group, or In/Out for ports of
+// their own), their bank decoding (ReadBank/WriteBank, DecodeWindow,
+// ChainFourOffset), their mode table and mode set (FindMode, SetMode) and
+// the formats their modes display (CurrentScanout).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +19,14 @@
 #include "machine/frame.h"
 #include "machine/memory.h"
 #include "machine/ports.h"
+#include "machine/vga_attribute.h"
+#include "machine/vga_crtc.h"
+#include "machine/vga_dac.h"
+#include "machine/vga_graphics.h"
+#include "machine/vga_memory.h"
+#include "machine/vga_modes.h"
+#include "machine/vga_scanout.h"
+#include "machine/vga_sequencer.h"
 
 namespace machine {
 
@@ -19,21 +34,97 @@ class Machine;
 
 class Vga : public VideoWindow, public PortDevice {
  public:
-  explicit Vga(Machine& machine);
-  ~Vga() override;
+  static constexpr uint32_t kVgaMemoryBytes = 0x40000;
 
+  explicit Vga(Machine& machine, uint32_t videoMemoryBytes = kVgaMemoryBytes);
+  ~Vga() override;
+  Vga(const Vga&) = delete;
+  Vga& operator=(const Vga&) = delete;
+
+  // CPU accesses to A0000h-BFFFFh.
   uint8_t ReadWindow(uint32_t address) override;
   void WriteWindow(uint32_t address, uint8_t value) override;
+  // Ports 3B0h-3DFh.
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
 
+  // The modes the adapter has (the BIOS's mode table), and the register
+  // part of a mode set: programs every register for the mode. The BIOS
+  // does the rest (clearing, font, DAC, data area). False: no such mode,
+  // nothing changed.
+  virtual const VideoModeInfo* FindMode(uint16_t number) const;
+  virtual bool SetMode(uint16_t number);
+
   // The screen as the monitor shows it now.
-  virtual void RenderFrame(Frame& frame);
-  // The text screen's characters, one UTF-8 string per row (text modes only).
+  void RenderFrame(Frame& frame);
+  // The text screen's characters, one UTF-8 string per row, trailing
+  // blanks removed; empty in graphics modes.
   std::vector<std::string> TextLines();
+  // The window front end shows the text cursor; snapshots leave it out.
+  void SetDrawCursor(bool on) { drawCursor_ = on; }
+
+  // What the display fetches, from the registers.
+  virtual Scanout CurrentScanout() const;
+
+  uint32_t VideoMemoryBytes() const { return vram_.SizeBytes(); }
+  const VideoMemory& Vram() const { return vram_; }
+  // The BIOS clears graphics memory on a mode set (all of it, every bank).
+  void ClearVideoMemory() { vram_.Clear(); }
+  // The BIOS loads DAC tables and fonts through these as a BIOS's own
+  // register writes would.
+  Dac& Colours() { return dac_; }
+  const AttributeController& Attributes() const { return attr_; }
+  uint8_t MiscOutput() const { return misc_; }
+  bool MonoPorts() const { return !(misc_ & 0x01); }
 
  protected:
+  // Register groups' data ports; chips override them for their extended
+  // indices and call these for the rest.
+  virtual uint8_t ReadSequencer(uint8_t index);
+  virtual void WriteSequencer(uint8_t index, uint8_t value);
+  virtual uint8_t ReadGraphics(uint8_t index);
+  virtual void WriteGraphics(uint8_t index, uint8_t value);
+  virtual uint8_t ReadCrtc(uint8_t index);
+  virtual void WriteCrtc(uint8_t index, uint8_t value);
+
+  // The CPU address's offset inside the window the memory map selects;
+  // false when the map does not cover the address.
+  virtual bool DecodeWindow(uint32_t address, uint32_t& offset) const;
+  // Bank offsets in CPU bytes, added to a window offset before the planes
+  // are addressed (a chip's read and write bank registers).
+  virtual uint32_t ReadBank() const { return 0; }
+  virtual uint32_t WriteBank() const { return 0; }
+  // Chain-4: the plane offset of a CPU offset (plane = bits 1-0). The VGA
+  // clears bits 1-0; Tseng chips divide by four.
+  virtual uint32_t ChainFourOffset(uint32_t offset) const { return offset & ~3u; }
+
+  // Loads a mode's standard registers (a chip adds its extended ones).
+  void ProgramRegisters(const VgaRegisterSet& regs);
+
+  uint8_t InputStatus1();
+
   Machine& machine_;
+  VideoMemory vram_;
+  Sequencer seq_;
+  GraphicsController gc_;
+  Crtc crtc_;
+  AttributeController attr_;
+  Dac dac_;
+  uint8_t misc_ = 0x67;
+  uint8_t featureControl_ = 0;
+  uint8_t subsystemEnable_ = 1;
+
+ private:
+  uint8_t ReadVideo(uint32_t offset);
+  void WriteVideo(uint32_t offset, uint8_t value);
+  void RenderText(const Scanout& s, Frame& frame) const;
+  void RenderPlanar(const Scanout& s, Frame& frame) const;
+  void RenderPacked(const Scanout& s, Frame& frame) const;
+  void RenderLinear(const Scanout& s, Frame& frame) const;
+
+  uint32_t statusReads_ = 0;
+  uint64_t retraceMicros_ = 0;
+  bool drawCursor_ = false;
 };
 
 // The adapter of the given number (0-16, see the README): plain VGA or one
