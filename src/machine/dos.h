@@ -99,9 +99,9 @@ class DosServices {
   // As 5Bh, but the host file may be read and written by its user alone:
   // for temporary files that hold the user's data (the swap file).
   DosResult<uint16_t> CreatePrivate(std::string_view path);
-  DosResult<uint16_t> Open(std::string_view path, uint8_t mode);                 // 3Dh
-  uint16_t Close(uint16_t handle);                                               // 3Eh
-  DosResult<uint32_t> Read(uint16_t handle, void* buffer, uint32_t count);       // 3Fh
+  DosResult<uint16_t> Open(std::string_view path, uint8_t mode);            // 3Dh
+  uint16_t Close(uint16_t handle);                                          // 3Eh
+  DosResult<uint32_t> Read(uint16_t handle, void* buffer, uint32_t count);  // 3Fh
   // Writing 0 bytes sets the file's size to the position (as DOS does).
   DosResult<uint32_t> Write(uint16_t handle, const void* buffer, uint32_t count);  // 40h
   DosResult<uint32_t> Seek(uint16_t handle, int32_t offset, SeekOrigin origin);    // 42h

@@ -87,8 +87,8 @@ DosResult<uint16_t> DosHandles::OpenDevice(const std::string& device) {
   return Install(std::move(file));
 }
 
-DosResult<uint16_t> DosHandles::Create(std::string_view path, uint8_t attributes,
-                                       bool failIfExists, unsigned hostMode) {
+DosResult<uint16_t> DosHandles::Create(std::string_view path, uint8_t attributes, bool failIfExists,
+                                       unsigned hostMode) {
   DosPath r = fs_.Resolve(path);
   if (r.error != kDosOk) return {0, r.error};
   if (!r.device.empty()) return OpenDevice(r.device);
@@ -101,7 +101,8 @@ DosResult<uint16_t> DosHandles::Create(std::string_view path, uint8_t attributes
     if (S_ISDIR(st.st_mode) || !DosFileSystem::MayWrite(st)) return {0, kDosAccessDenied};
     fd = open(r.HostPath().c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   } else {
-    fd = open(r.NewHostPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(hostMode));
+    fd = open(r.NewHostPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+              static_cast<mode_t>(hostMode));
     if (fd < 0 && errno == EEXIST) return {0, failIfExists ? kDosFileExists : kDosAccessDenied};
     if (fd >= 0 && (attributes & kAttrReadOnly)) {
       // DOS makes the file read-only but lets this handle write it.

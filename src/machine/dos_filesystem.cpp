@@ -429,7 +429,9 @@ DosResult<uint8_t> DosFileSystem::GetAttributes(std::string_view path) {
   DosPath r = Resolve(path);
   if (r.error != kDosOk) return {0, r.error};
   if (!r.device.empty()) return {0, kDosFileNotFound};
-  if (r.root) return {0, kDosPathNotFound};  // the root has no entry
+  // The root has no directory entry of its own; it answers as a directory
+  // so that a program can test "C:\" like any other directory.
+  if (r.root) return {kAttrDirectory, kDosOk};
   if (!r.validName || dosnames::HasWildcards(r.name) || !r.Exists()) return {0, kDosFileNotFound};
   struct stat st;
   if (stat(r.HostPath().c_str(), &st) != 0) return {0, ErrorFromErrno(errno)};

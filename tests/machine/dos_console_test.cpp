@@ -3,6 +3,7 @@
 
 #include "machine/dos_fixture.h"
 #include "machine/fault.h"
+#include "machine/keyboard.h"
 
 namespace machine {
 namespace {
@@ -60,6 +61,16 @@ TEST_F(DosConsoleTest, StandardInputIsALineWithEchoAndEditing) {
   r = Dos().Read(0, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, r.value), "rest\r\n");
   EXPECT_TRUE(keys_.empty());
+}
+
+TEST_F(DosConsoleTest, StandardInputReadsTheKeyboardBiosBuffer) {
+  for (uint16_t key : {0x1E61, 0x3062, 0x1C0D})
+    ASSERT_TRUE(M().Keyboard().TypeKey(key));  // a b Enter
+  char buffer[16];
+  auto r = Dos().Read(0, buffer, sizeof buffer);
+  ASSERT_TRUE(r.Ok());
+  EXPECT_EQ(std::string(buffer, r.value), "ab\r\n");
+  EXPECT_EQ(M().Keyboard().BufferedKeys(), 0);
 }
 
 TEST_F(DosConsoleTest, StandardOutputAndErrorGoThroughTheTeletype) {

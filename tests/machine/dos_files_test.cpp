@@ -145,6 +145,19 @@ TEST_F(DosFilesTest, HandleTableHoldsAtMost255) {
   EXPECT_TRUE(Dos().Open("D:\\MANY.BIN", kOpenRead).Ok());
 }
 
+TEST_F(DosFilesTest, HostDescriptorsCloseWhenTheMachineEnds) {
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  MakeHostFile("f.bin");
+  auto before = openDescriptors();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Dos().Open("D:\\F.BIN", kOpenRead).Ok());
+  EXPECT_EQ(openDescriptors(), before + 20);
+  machine_.reset();
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(DosFilesTest, DeleteEvenWhileOpenAndItsErrors) {
   MakeHostFile("gone.txt", "still readable");
   auto h = Dos().Open("D:\\GONE.TXT", kOpenRead);
@@ -192,6 +205,8 @@ TEST_F(DosFilesTest, AttributesAndTimeStamps) {
   EXPECT_EQ(Dos().GetAttributes("D:\\FOLDER").value, kAttrDirectory);
   EXPECT_EQ(Dos().GetAttributes("D:\\HIDDEN~1").value, kAttrHidden | kAttrArchive);
   EXPECT_EQ(Dos().GetAttributes("D:\\NONE.TXT").error, kDosFileNotFound);
+  EXPECT_EQ(Dos().GetAttributes("D:\\NODIR\\NONE.TXT").error, kDosPathNotFound);
+  EXPECT_EQ(Dos().GetAttributes("D:\\").value, kAttrDirectory);
 
   EXPECT_EQ(Dos().SetAttributes("D:\\PLAIN.TXT", kAttrReadOnly | kAttrArchive), kDosOk);
   EXPECT_EQ(Dos().GetAttributes("D:\\PLAIN.TXT").value, kAttrReadOnly | kAttrArchive);
