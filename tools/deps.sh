@@ -6,7 +6,7 @@
 # line to run and fails.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev)
+build_packages=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth imagemagick libtiff-tools libtiff-dev netpbm python3 python3-pil
   libjpeg-turbo-progs giflib-tools ghostscript)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/png.h"
 #include "machine/fault.h"
 #include "machine/frame.h"
 #include "machine/keyboard.h"
@@ -109,8 +110,7 @@ void ScriptPlayer::WriteText(const std::string& file) {
 void ScriptPlayer::WriteSnapshot(const std::string& file) {
   machine::Frame frame;
   machine_.Adapter().RenderFrame(frame);
-  (void)frame;
-  throw machine::MachineFault("{snap " + file + "}: the PNG writer is not built yet");
+  if (!WritePng(file, frame)) CannotWrite(file);
 }
 
 }  // namespace host
