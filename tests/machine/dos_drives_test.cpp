@@ -184,3 +184,43 @@ TEST_F(DosDrivesTest, AFileSizeLimitAlsoGivesAShortCount) {
 
 }  // namespace
 }  // namespace machine
+
+namespace machine {
+namespace {
+
+// A read-only bind mount stands for a write-protected disk.
+class WriteProtectedDiskTest : public DosFixture {
+ protected:
+  void SetUp() override {
+    DosFixture::SetUp();
+    MakeHostFile("disk/old.txt", "kept");
+    std::string disk = Host("disk");
+    if (mount(disk.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, disk.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      umount(disk.c_str());
+      GTEST_SKIP() << "cannot mount read-only here (needs root or CAP_SYS_ADMIN)";
+    }
+    mounted_ = true;
+    Boot();
+  }
+  void TearDown() override {
+    machine_.reset();
+    if (mounted_) umount(Host("disk").c_str());
+    DosFixture::TearDown();
+  }
+  bool mounted_ = false;
+};
+
+TEST_F(WriteProtectedDiskTest, WritesAreRefusedAsWriteProtected) {
+  EXPECT_EQ(Dos().Create("D:\\DISK\\NEW.TXT").error, kDosWriteProtected);
+  EXPECT_EQ(Dos().Open("D:\\DISK\\OLD.TXT", kOpenReadWrite).error, kDosWriteProtected);
+  EXPECT_EQ(Dos().Delete("D:\\DISK\\OLD.TXT"), kDosWriteProtected);
+  EXPECT_EQ(Dos().MakeDir("D:\\DISK\\SUB"), kDosWriteProtected);
+  auto h = Dos().Open("D:\\DISK\\OLD.TXT", kOpenRead);
+  ASSERT_TRUE(h.Ok());
+  char buffer[8];
+  EXPECT_EQ(Dos().Read(h.value, buffer, sizeof buffer).value, 4u);
+}
+
+}  // namespace
+}  // namespace machine
