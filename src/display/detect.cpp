@@ -60,10 +60,23 @@ MemoryKind KindOfSegment(uint16_t segment) {
 constexpr uint16_t kExtendedInfo = 0x0002;
 constexpr uint16_t kGraphicsMode = 0x0010;
 
-// Reads the mode list before any further call: a BIOS may keep it inside
-// the buffer the information block came in, which the next call reuses.
-std::vector<uint16_t> ReadModeList(uint16_t segment, uint16_t offset) {
+// The mode list the far pointer at offset 0Eh of the information block
+// addresses, up to FFFFh. A BIOS may keep it inside the buffer the block
+// came in, which is free again by now: then it is read from the copy.
+std::vector<uint16_t> ReadModeList(const VesaBuffer& info, uint16_t bufferSegment) {
   std::vector<uint16_t> list;
+  const uint16_t offset = Word(info, 0x0E);
+  const uint16_t segment = Word(info, 0x10);
+  const uint32_t linear = segment * 16u + offset;
+  const uint32_t buffer = bufferSegment * 16u;
+  if (linear >= buffer && linear < buffer + info.size()) {
+    for (size_t at = linear - buffer; at + 1 < info.size(); at += 2) {
+      uint16_t mode = Word(info, at);
+      if (mode == 0xFFFF) break;
+      list.push_back(mode);
+    }
+    return list;
+  }
   machine::Registers r;
   r.ax = 0x0002;
   r.bx = segment;
@@ -97,10 +110,10 @@ bool IsVideoSevenBios() {
   return r.bx == 0x5637;
 }
 
-void EnumerateVesaModes(uint16_t listSegment, uint16_t listOffset) {
+void EnumerateVesaModes(const std::vector<uint16_t>& modes) {
   AdapterDef& vesa = AdapterTable()[kVesaAdapter];
   uint16_t rows = kVesaFixedRows;
-  for (uint16_t number : ReadModeList(listSegment, listOffset)) {
+  for (uint16_t number : modes) {
     if (rows >= kMaxModeRows) break;
     VesaBuffer info{};
     if (!VesaModeInfo(number, info)) continue;
@@ -151,15 +164,17 @@ void DetectAdapter(bool noVesa) {
   VesaBuffer info{};
   machine::Registers r;
   r.ax = 0x4F00;
-  bool present = VesaBufferCall(r, info) && r.ax == 0x004F && info[0] == 'V' && info[1] == 'E' &&
+  uint16_t bufferSegment = 0;
+  bool present = VesaBufferCall(r, info, &bufferSegment) && r.ax == 0x004F && info[0] == 'V' && info[1] == 'E' &&
                  info[2] == 'S' && info[3] == 'A';
   if (!present) {
     SelectAdapter(kVgaStandard);
     return;
   }
+  std::vector<uint16_t> modes = ReadModeList(info, bufferSegment);
   SelectAdapter(kVesaAdapter);
   for (char c : kNoVesaHint.View()) Teletype(c);
-  EnumerateVesaModes(Word(info, 0x10), Word(info, 0x0E));
+  EnumerateVesaModes(modes);
   for (size_t i = 0; i < kNoVesaHint.size(); ++i) {
     Teletype('\b');
     Teletype(' ');

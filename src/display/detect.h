@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace display {
 
@@ -13,8 +14,7 @@ void DetectAdapter(bool noVesa);
 bool IsAtiBios();
 bool IsVideoSevenBios();
 
-// Appends the VESA BIOS's modes to adapter 9's table; the list is the far
-// pointer at offset 0Eh of the information block the probe returned.
-void EnumerateVesaModes(uint16_t listSegment, uint16_t listOffset);
+// Appends the VESA BIOS's modes to adapter 9's table.
+void EnumerateVesaModes(const std::vector<uint16_t>& modes);
 
 }  // namespace display

@@ -58,10 +58,11 @@ void FreeVesaStack() {
   stackBlock.reset();
 }
 
-bool VesaBufferCall(machine::Registers& regs, VesaBuffer& buffer) {
+bool VesaBufferCall(machine::Registers& regs, VesaBuffer& buffer, uint16_t* bufferSegment) {
   if (!EnsureStack()) return false;
   auto block = AllocDos(kBufferParagraphs);
   if (!block) return false;
+  if (bufferSegment) *bufferSegment = block->segment;
   auto& pc = machine::Machine::Current();
   machine::Segment data = pc.Selector(block->selector);
   data.WriteBlock(0, buffer.data(), buffer.size());

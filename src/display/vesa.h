@@ -17,7 +17,10 @@ using VesaBuffer = std::array<uint8_t, 512>;
 // Int 10h in real mode with ES:DI at a fresh 512-byte conventional buffer;
 // `buffer` goes in and the 512 bytes come back in it. False when the
 // conventional memory could not be had (the call was not made).
-bool VesaBufferCall(machine::Registers& regs, VesaBuffer& buffer);
+// `bufferSegment`, when given, receives the real-mode segment the buffer
+// had during the call (pointers the BIOS returned may point into it).
+bool VesaBufferCall(machine::Registers& regs, VesaBuffer& buffer,
+                    uint16_t* bufferSegment = nullptr);
 
 bool VesaStackAllocated();
 void FreeVesaStack();
