@@ -165,8 +165,8 @@ void DetectAdapter(bool noVesa) {
   machine::Registers r;
   r.ax = 0x4F00;
   uint16_t bufferSegment = 0;
-  bool present = VesaBufferCall(r, info, &bufferSegment) && r.ax == 0x004F && info[0] == 'V' && info[1] == 'E' &&
-                 info[2] == 'S' && info[3] == 'A';
+  bool present = VesaBufferCall(r, info, &bufferSegment) && r.ax == 0x004F && info[0] == 'V' &&
+                 info[1] == 'E' && info[2] == 'S' && info[3] == 'A';
   if (!present) {
     SelectAdapter(kVgaStandard);
     return;

@@ -51,6 +51,8 @@ bool EnsureStack() {
 
 bool VesaStackAllocated() { return stackBlock.has_value(); }
 
+void ForgetVesaStack() { stackBlock.reset(); }
+
 void FreeVesaStack() {
   if (!stackBlock) return;
   FreeDos(stackBlock->call);

@@ -24,6 +24,8 @@ bool VesaBufferCall(machine::Registers& regs, VesaBuffer& buffer,
 
 bool VesaStackAllocated();
 void FreeVesaStack();
+// Drops the block without freeing it (its machine is gone).
+void ForgetVesaStack();
 
 // AX = 4F01h for a mode; true when the call succeeded and the mode is
 // supported (attribute bit 0).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine/bios_clock.h"
+#include "machine/adapters.h"
 #include "machine/dos.h"
 #include "machine/fault.h"
 #include "machine/keyboard.h"
@@ -26,6 +27,7 @@ Machine::Machine(MachineConfig config)
   interrupts_.Set(0x31, [this](Registers& r) { dpmi_->Int31(r); });
   vga_ = CreateAdapter(*this, config_.adapter);
   videoBios_ = std::make_unique<VideoBios>(*this);
+  HookAdapterBios(*vga_);
   keyboard_ = std::make_unique<KeyboardBios>(*this);
   mouse_ = std::make_unique<MouseDriver>(*this);
   speaker_ = std::make_unique<Speaker>(*this);

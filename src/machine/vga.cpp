@@ -278,6 +278,5 @@ void Vga::ProgramRegisters(const VgaRegisterSet& regs) {
   dac_.SetPixelMask(0xFF);
 }
 
-std::unique_ptr<Vga> CreateAdapter(Machine& machine, int) { return std::make_unique<Vga>(machine); }
 
 }  // namespace machine

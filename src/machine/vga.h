@@ -127,8 +127,4 @@ class Vga : public VideoWindow, public PortDevice {
   bool drawCursor_ = false;
 };
 
-// The adapter of the given number (0-16, see the README): plain VGA or one
-// of the Super-VGA chips.
-std::unique_ptr<Vga> CreateAdapter(Machine& machine, int adapter);
-
 }  // namespace machine
