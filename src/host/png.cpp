@@ -20,6 +20,8 @@ constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 
 constexpr uint32_t kMaxDimension = 1u << 15;
 constexpr uint64_t kMaxPixels = 1ull << 26;
 constexpr uint32_t kMaxChunk = 0x7FFFFFFF;
+// Snapshots favour speed; screens compress well even so.
+constexpr int kLevel = Z_BEST_SPEED;
 
 enum ColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 
@@ -115,7 +117,7 @@ bool WritePng(const std::string& path, const machine::Frame& frame) {
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), kLevel) !=
       Z_OK) {
     return false;
   }

@@ -61,17 +61,6 @@ struct Crtc {
     if (regs[kUnderlineLocation] & 0x40) return AddressMode::kDoubleWord;
     return (regs[kModeControl] & 0x40) ? AddressMode::kByte : AddressMode::kWord;
   }
-  // The plane offset the display reads for an address counter value.
-  uint32_t PlaneOffset(uint32_t counter) const {
-    switch (Addressing()) {
-      case AddressMode::kByte:
-        return counter;
-      case AddressMode::kWord:
-        return (counter << 1) | ((counter >> ((regs[kModeControl] & 0x20) ? 15 : 13)) & 1);
-      default:
-        return (counter << 2) | ((counter >> 12) & 3);
-    }
-  }
 };
 
 }  // namespace machine

@@ -22,7 +22,9 @@ uint32_t PlaneOffset(const Scanout& s, uint32_t counter) {
     case Crtc::AddressMode::kWord:
       return (counter << 1) | ((counter >> (s.wordWrapAt15 ? 15 : 13)) & 1);
     default:
-      return (counter << 2) | ((counter >> 12) & 3);
+      // Doubleword: consistent with the CPU's chain-4 offsets (address with
+      // bits 1-0 cleared).
+      return counter << 2;
   }
 }
 
