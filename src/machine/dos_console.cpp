@@ -25,6 +25,10 @@ void DosConsole::ReadLine() {
     r.ax = 0x0000;
     machine_.Intr(0x16, r);
     uint8_t c = r.AL();
+    // Extended keys (character 0, or E0h with a scan code for the grey keys
+    // of an enhanced keyboard) are no part of a line.
+    bool extended = c == 0 || (c == 0xE0 && r.AH() != 0);
+    if (extended) continue;
     if (c == '\r') {
       Echo("\r\n");
       pending_ = line + "\r\n";
@@ -39,8 +43,8 @@ void DosConsole::ReadLine() {
       // Esc drops the line and starts a new one, as DOS shows it.
       line.clear();
       Echo("\\\r\n");
-    } else if (c == 0 || (c < 0x20 && c != '\t' && c != 0x1A)) {
-      // Extended keys and other controls are no part of a line.
+    } else if (c < 0x20 && c != '\t' && c != 0x1A) {
+      // Other control keys are ignored.
     } else if (line.size() + 1 < kLineMax) {
       line += static_cast<char>(c);
       Echo(std::string_view(reinterpret_cast<const char*>(&c), 1));

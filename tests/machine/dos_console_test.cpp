@@ -50,14 +50,18 @@ TEST_F(DosConsoleTest, StandardInputIsALineWithEchoAndEditing) {
   InstallBios();
   Type("ab");
   keys_.push_back(0x4B00);  // Left: an extended key, no part of the line
+  keys_.push_back(0x48E0);  // grey Up of an enhanced keyboard
+  keys_.push_back(0x00E0);  // but E0h typed on the keypad is the character
   Type("c\bd\rrest\r");
   char buffer[64];
   auto r = Dos().Read(0, buffer, 3);
   ASSERT_TRUE(r.Ok());
-  EXPECT_EQ(std::string(buffer, r.value), "abd");
-  EXPECT_EQ(screen_, "abc\b \bd\r\n");
+  EXPECT_EQ(std::string(buffer, r.value), "ab\xE0");
+  EXPECT_EQ(screen_,
+            "ab\xE0"
+            "c\b \bd\r\n");
   r = Dos().Read(0, buffer, sizeof buffer);  // the rest of the same line
-  EXPECT_EQ(std::string(buffer, r.value), "\r\n");
+  EXPECT_EQ(std::string(buffer, r.value), "d\r\n");
   r = Dos().Read(0, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, r.value), "rest\r\n");
   EXPECT_TRUE(keys_.empty());

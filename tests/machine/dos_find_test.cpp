@@ -90,9 +90,15 @@ TEST_F(DosFindTest, FoundNamesOpenAgainAndTheRecordDescribesTheFile) {
 
   for (const char* pattern : {"D:\\PICS\\*.*", "D:\\PICS\\*"}) {
     FindRecord r;
-    for (uint16_t e = Dos().FindFirst(pattern, kAttrHidden, r); e == kDosOk;
-         e = Dos().FindNext(r)) {
-      auto h = Dos().Open(std::string("D:\\PICS\\") + r.name, kOpenRead);
+    uint8_t mask = kAttrHidden | kAttrDirectory;
+    for (uint16_t e = Dos().FindFirst(pattern, mask, r); e == kDosOk; e = Dos().FindNext(r)) {
+      std::string path = std::string("D:\\PICS\\") + r.name;
+      if (r.attribute & kAttrDirectory) {
+        EXPECT_EQ(Dos().ChangeDir(path), kDosOk) << r.name;
+        EXPECT_EQ(Dos().ChangeDir("D:\\PICS"), kDosOk);
+        continue;
+      }
+      auto h = Dos().Open(path, kOpenRead);
       EXPECT_TRUE(h.Ok()) << r.name;
       char buffer[16];
       EXPECT_EQ(Dos().Read(h.value, buffer, sizeof buffer).value, r.size) << r.name;
