@@ -54,7 +54,9 @@ class TiffLzwDecoder {
   // Decodes one strip of compressedBytes bytes read from the io. A strip
   // ends at End of Information or when its bytes are used up.
   LzwError DecodeStrip(int64_t compressedBytes);
-  // Delivers a partly filled row (padded with zeros) and releases the buffers.
+  // Delivers a partly filled row, padded with zeros.
+  LzwError FlushRow();
+  // Flushes a partly filled row and releases the buffers.
   LzwError End();
   int32_t RowsDelivered() const { return rowCounter_; }
 
@@ -77,8 +79,8 @@ class TiffLzwDecoder {
 
   std::vector<uint16_t> prefix_;  // 4096 = root, 4097 = not defined
   std::vector<uint8_t> suffix_;
-  std::vector<uint8_t> first_;     // first byte of each code's string
-  std::vector<uint16_t> length_;   // length of each code's string
+  std::vector<uint8_t> first_;    // first byte of each code's string
+  std::vector<uint16_t> length_;  // length of each code's string
   std::vector<uint8_t> stack_;
   std::vector<uint8_t> input_;
   uint32_t inputCount_ = 0;

@@ -264,11 +264,13 @@ strip_end:
   return LzwError::kNone;
 }
 
+LzwError TiffLzwDecoder::FlushRow() {
+  if (io_ == nullptr || rowFill_ == 0) return LzwError::kNone;
+  return DeliverRow(rowFill_) ? LzwError::kNone : LzwError::kStoreFull;
+}
+
 LzwError TiffLzwDecoder::End() {
-  LzwError result = LzwError::kNone;
-  if (io_ != nullptr && rowFill_ > 0) {
-    if (!DeliverRow(rowFill_)) result = LzwError::kStoreFull;
-  }
+  LzwError result = FlushRow();
   row_ = {};
   prefix_ = {};
   suffix_ = {};
@@ -412,6 +414,7 @@ void ApplyHorizontalDifferencing(uint8_t* row, int32_t width, int32_t samplesPer
 
 void UndoHorizontalDifferencing(uint8_t* row, int32_t width, int32_t samplesPerPixel) {
   const int64_t n = int64_t{width} * samplesPerPixel;
+  if (width < 2 || samplesPerPixel < 1) return;
   if (samplesPerPixel == 3) {
     uint8_t r = row[0], g = row[1], b = row[2];
     for (int64_t i = 3; i + 2 < n; i += 3) {

@@ -114,9 +114,9 @@ TEST(TiffLzw, OwnEncoderRoundTripsAcrossSizesAndContents) {
     EXPECT_EQ(d.error, LzwError::kNone) << c.name;
     EXPECT_EQ(d.bytes, c.data) << c.name;
     // libtiff reads our strips too.
-    EXPECT_EQ(peer::LibtiffDecodeLzwStrip(strip, static_cast<uint32_t>(c.data.size()),
-                                          Scratch("own")),
-              c.data)
+    EXPECT_EQ(
+        peer::LibtiffDecodeLzwStrip(strip, static_cast<uint32_t>(c.data.size()), Scratch("own")),
+        c.data)
         << c.name;
   }
 }
@@ -381,7 +381,8 @@ TEST(GifLzw, CodeWidthsOfTheEncoder) {
   // m = 8: distinct pairs make every code a root; the 255th code after
   // Clear is still 9 bits, the next one 10.
   std::vector<uint8_t> pixels(600);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 7 + i / 256) % 256);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<uint8_t>((i * 7 + i / 256) % 256);
   auto stream = EncodeGif(pixels, 8, 600);
   std::vector<int> widths(256, 9);
   widths.push_back(10);

@@ -42,7 +42,8 @@ TEST(Packbits, RunsContinueAcrossRowsAndInputBlocks) {
   reader.Reset();
   std::vector<uint8_t> got;
   uint8_t row[7];
-  while (got.size() + 7 <= expected.size() && reader.Fill(row, 7)) got.insert(got.end(), row, row + 7);
+  while (got.size() + 7 <= expected.size() && reader.Fill(row, 7))
+    got.insert(got.end(), row, row + 7);
   expected.resize(got.size());
   EXPECT_EQ(got.size(), 4998u);
   EXPECT_EQ(got, expected);

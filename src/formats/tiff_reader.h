@@ -1,0 +1,40 @@
+// Reading TIFF files in two passes: ReadTiffHeader finds the TIFF data
+// (plain, inside a DOS EPS file or behind an executable), lets the user pick
+// an image of a multi-image file and fills ImageDesc, Tags, Palette and the
+// strip tables; ReadTiffImage decodes the rows (none, Packbits, LZW) into
+// the exchange channel.
+#pragma once
+
+#include <cstdint>
+
+#include "store/image_desc.h"
+#include "store/pstring.h"
+
+namespace formats {
+
+bool ReadTiffHeader(const store::PString& fileName);
+bool ReadTiffImage(const store::PString& fileName, int channel);
+
+// The text of an ASCII tag of the directory being read (empty when the tag
+// is absent or no header read is running).
+void ReadTagString(uint16_t tag, store::PString& text);
+
+// Grey curve and palette of grey images from MaxSampleValue, Photometric
+// and GrayResponseDivisor.
+void DefaultGrayCurve();
+void BuildGrayPalette();
+
+// Writes one decoded row through the channel (bits reversed first for
+// uncompressed FillOrder 2 data), reports progress and polls the abort hook
+// every 16 rows. False with LastErrorText set when the store is full, or
+// false without a text of its own after an abort.
+bool StoreTiffRow(int channel, uint8_t* row, uint32_t length, int32_t rowNumber, int32_t plane);
+
+// The decoder of CCITT-coded strips (compressions 2, 3, 4), installed by the
+// fax codec. It reads the strip at the file position through the channel's
+// ChannelRead and writes `rows` rows through ChannelWrite.
+using CcittStripDecoder = bool (*)(uint16_t compression, int32_t width, int32_t height,
+                                   int32_t firstRow, int32_t rows, int channel);
+extern CcittStripDecoder CcittDecodeStrip;
+
+}  // namespace formats
