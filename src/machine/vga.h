@@ -96,11 +96,7 @@ class Vga : public VideoWindow, public PortDevice {
   virtual uint32_t WriteBank() const { return 0; }
   // Chain-4: the plane offset of a CPU offset (plane = bits 1-0). The VGA
   // clears bits 1-0; Tseng chips divide by four.
-  virtual uint32_t ChainFourOffset(uint32_t offset) const {
-    // Bits 15-14 of the CPU offset take the place of bits 1-0, as the
-    // CRTC's doubleword addressing reads them back.
-    return (offset & ~3u) | ((offset >> 14) & 3u);
-  }
+  virtual uint32_t ChainFourOffset(uint32_t offset) const { return offset & ~3u; }
 
   // Loads a mode's standard registers (a chip adds its extended ones).
   void ProgramRegisters(const VgaRegisterSet& regs);
