@@ -890,7 +890,10 @@ void BuildGrayPalette() {
   for (int i = 0; i <= max; ++i) {
     double density = static_cast<double>(d.GrayCurve[i]) / d.GrayResponseDivisor;
     long g = std::lround(255.0 / std::pow(10.0, density));
-    if (std::labs(g - i) <= 1) g = i;
+    // Rounding noise is snapped to the linear grey i. That grey exists only
+    // for BlackIsZero: for WhiteIsZero the snap would swap the middle
+    // entries of the ramp (127 and 128 of 8 bits).
+    if (d.Photometric == 1 && std::labs(g - i) <= 1) g = i;
     uint8_t v = static_cast<uint8_t>(std::clamp<long>(g, 0, 255));
     store::Palette[i] = {v, v, v};
   }

@@ -66,8 +66,8 @@ TEST_F(TiffInterop, EveryThirdPartyFileReadsLikeLibtiff) {
     EXPECT_EQ(static_cast<uint32_t>(d.BytesPerRow), expected.bytesPerRow);
     EXPECT_EQ(d.Planes, 1);
     ASSERT_EQ(ours.size(), expected.rows.size());
-    size_t firstDiff = std::mismatch(ours.begin(), ours.end(), expected.rows.begin()).first -
-                       ours.begin();
+    size_t firstDiff =
+        std::mismatch(ours.begin(), ours.end(), expected.rows.begin()).first - ours.begin();
     EXPECT_EQ(firstDiff, ours.size()) << "first difference at byte " << firstDiff;
     if (expected.photometric == 3) {
       ASSERT_EQ(d.Photometric, 3);
@@ -109,7 +109,9 @@ TEST_F(TiffInterop, MultiImageFilesAskForEachButTheLast) {
   ASSERT_TRUE(formats::ReadTiffHeader(dos));
   EXPECT_EQ(store::ImageDesc.Width, 70);
   ASSERT_EQ(Recorder::questions.size(), 1u);
-  EXPECT_EQ(Recorder::questions[0], "Dieses Bild \x81" "berspringen");
+  EXPECT_EQ(Recorder::questions[0],
+            "Dieses Bild \x81"
+            "berspringen");
   // Yes, yes: the third image without a third question.
   Recorder::Reset();
   Recorder::answers = {true, true};

@@ -74,7 +74,8 @@ class ReaderTest : public ::testing::Test {
   // Writes bytes to a file in the machine's drive T: and returns its DOS name.
   std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(m_.Dir().Path() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return DosName(m_.Dir().Path() / name);
   }
   std::string DosName(const std::filesystem::path& host) {
