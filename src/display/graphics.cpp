@@ -200,7 +200,9 @@ void LeaveGraphics() {
   Release(Graphics.rowBuffer);
   CallRestoreText();
   for (auto& row : Graphics.fillRows) Release(row);
-  if (exitRoutine != 0) {
+  // A slide show holds graphics on between images: the exit routine stays
+  // until text mode is really back.
+  if (exitRoutine != 0 && !Screen.graphicsOn) {
     Pc().Exits().Remove(exitRoutine);
     exitRoutine = 0;
   }
