@@ -142,6 +142,10 @@ bool ReadPng(const std::string& path, machine::Frame& frame) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return DecodePng(file, frame);
+}
+
+bool DecodePng(std::span<const uint8_t> file, machine::Frame& frame) {
   if (file.size() < kSignature.size() ||
       std::memcmp(file.data(), kSignature.data(), kSignature.size()) != 0) {
     return false;

@@ -2,6 +2,8 @@
 // them back (ours and those other tools write).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "machine/frame.h"
@@ -17,5 +19,7 @@ bool WritePng(const std::string& path, const machine::Frame& frame);
 // 1-8 bits, into 0xRRGGBB pixels; alpha is dropped. False for anything
 // else and for a damaged file (bad signature, length, CRC or data).
 bool ReadPng(const std::string& path, machine::Frame& frame);
+// The same for a PNG held in memory.
+bool DecodePng(std::span<const uint8_t> file, machine::Frame& frame);
 
 }  // namespace host
