@@ -107,6 +107,26 @@ void BM_StoreHeapPath(benchmark::State& state) {
 void BM_MemcpyBaseline(benchmark::State& state) {
   const int64_t total = TotalBytes();
   std::vector<uint8_t> row = SourceRow(), back(kRow);
+  // Allocated and touched once, so that the copies below meet no page
+  // faults: the store's pages come back from the heap warm as well.
+  std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(total)]);
+  std::memset(block.get(), 0, static_cast<size_t>(total));
+  for (auto _ : state) {
+    for (int64_t done = 0; done < total; done += kRow)
+      std::memcpy(block.get() + done, row.data(), kRow);
+    for (int64_t done = 0; done < total; done += kRow) {
+      std::memcpy(back.data(), block.get() + done, kRow);
+      benchmark::DoNotOptimize(back.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * total * 2);
+}
+
+// The same copies into memory obtained fresh for each pass, as the store
+// obtains its pages fresh for each image.
+void BM_MemcpyFreshBaseline(benchmark::State& state) {
+  const int64_t total = TotalBytes();
+  std::vector<uint8_t> row = SourceRow(), back(kRow);
   for (auto _ : state) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(total)]);
     for (int64_t done = 0; done < total; done += kRow)
@@ -150,6 +170,7 @@ BENCHMARK(BM_StoreSwapPath)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_PlainFileBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_StoreHeapPath)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MemcpyFreshBaseline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

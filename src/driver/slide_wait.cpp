@@ -1,0 +1,44 @@
+#include "driver/slide_wait.h"
+
+#include "driver/module_hooks.h"
+#include "driver/options.h"
+#include "machine/machine.h"
+#include "store/keyboard.h"
+#include "store/services.h"
+
+namespace driver {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr int32_t kHundredthsPerDay = 8640000;
+
+// Hundredths from `from` to `to`, across midnight.
+int32_t Until(int32_t from, int32_t to) {
+  int32_t d = to - from;
+  if (d < -kHundredthsPerDay / 2) d += kHundredthsPerDay;
+  if (d > kHundredthsPerDay / 2) d -= kHundredthsPerDay;
+  return d;
+}
+
+}  // namespace
+
+uint8_t SlideWait() {
+  machine::Machine& m = machine::Machine::Current();
+  if (WaitLeft >= 0) {
+    while (!store::BiosKeyPressed() && Until(store::TimeHundredths(), WaitDeadline) > 0) {
+      machine::Registers idle;
+      m.Intr(0x28, idle);
+    }
+    if (!store::BiosKeyPressed()) return kEsc;
+  }
+  uint8_t key = store::BiosReadKey();
+  if (key == 0) store::BiosReadKey();
+  if (key == kEsc && ListMode) {
+    if (CloseImageListHook) CloseImageListHook(TempList);
+    ListMode = false;
+  }
+  return kEsc;
+}
+
+}  // namespace driver

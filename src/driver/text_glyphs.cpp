@@ -1,0 +1,129 @@
+#include "driver/text_glyphs.h"
+
+#include <cstring>
+
+#include "machine/cp437.h"
+#include "machine/machine.h"
+#include "store/services.h"
+#include "store/text_screen.h"
+
+namespace driver {
+
+// clang-format off
+const std::array<GlyphEntry, kRedefinedGlyphCount> kRedefinedGlyphs = {{
+    // Box lines, two pixels thick, with rounded corners.
+    {0xB3, {0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18,0x18}},  // │
+    {0xC4, {0x00,0x00,0x00,0x00,0x00,0x00,0x00,0xFF,0xFF,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},  // ─
+    {0xDA, {0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x0F,0x1F,0x1C,0x18,0x18,0x18,0x18,0x18,0x18}},  // ┌
+    {0xBF, {0x00,0x00,0x00,0x00,0x00,0x00,0x00,0xF0,0xF8,0x38,0x18,0x18,0x18,0x18,0x18,0x18}},  // ┐
+    {0xC0, {0x18,0x18,0x18,0x18,0x18,0x18,0x1C,0x1F,0x0F,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},  // └
+    {0xD9, {0x18,0x18,0x18,0x18,0x18,0x18,0x38,0xF8,0xF0,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},  // ┘
+    // Pieces of the block letters: full blocks and upper halves with one
+    // corner rounded off, bar ends, the tail of the Q and a dot.
+    {0xCF, {0x0F,0x3F,0x7F,0x7F,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF}},
+    {0xD0, {0xF0,0xFC,0xFE,0xFE,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF,0xFF}},
+    {0xD1, {0xFF,0xFF,0xFF,0xFF,0x7F,0x7F,0x3F,0x0F,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},
+    {0xD2, {0xFF,0xFF,0xFF,0xFF,0xFE,0xFE,0xFC,0xF0,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},
+    {0xD3, {0xF0,0xFC,0xFE,0xFE,0xFE,0xFE,0xFC,0xF0,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},
+    {0xD4, {0x0F,0x3F,0x7F,0x7F,0x7F,0x7F,0x3F,0x0F,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00}},
+    {0xD5, {0xFF,0xFF,0xFF,0xFF,0xFE,0xFE,0xFC,0xF8,0x3C,0x1E,0x0F,0x07,0x03,0x00,0x00,0x00}},
+    {0xBE, {0x00,0x00,0x00,0x00,0x00,0x3C,0x7E,0x7E,0x7E,0x7E,0x3C,0x00,0x00,0x00,0x00,0x00}},
+}};
+// clang-format on
+
+namespace {
+
+constexpr uint16_t kSequencerIndex = 0x3C4, kSequencerData = 0x3C5;
+constexpr uint16_t kGraphicsIndex = 0x3CE, kGraphicsData = 0x3CF;
+constexpr uint8_t kSeqMapMask = 2, kSeqMemoryMode = 4;
+constexpr uint8_t kGcReadMap = 4, kGcMode = 5, kGcMisc = 6;
+constexpr size_t kSaveBytes = kRedefinedGlyphCount * 17;  // code and 16 rows each
+
+void Reg(uint16_t index, uint16_t data, uint8_t reg, uint8_t value) {
+  machine::Machine& m = machine::Machine::Current();
+  m.Out(index, reg);
+  m.Out(data, value);
+}
+
+// Opens plane 2, where the text font lives, at A000h for reading and writing.
+void OpenFontPlane() {
+  machine::Machine& m = machine::Machine::Current();
+  Reg(kSequencerIndex, kSequencerData, kSeqMapMask, 0x04);
+  m.DisableInterrupts();
+  Reg(kSequencerIndex, kSequencerData, kSeqMemoryMode, 0x07);
+  m.EnableInterrupts();
+  Reg(kGraphicsIndex, kGraphicsData, kGcReadMap, 0x02);
+  Reg(kGraphicsIndex, kGraphicsData, kGcMode, 0x00);
+  Reg(kGraphicsIndex, kGraphicsData, kGcMisc, 0x04);
+}
+
+// Back to text mode's odd/even access of planes 0 and 1 at B800h (B000h in
+// mode 7, which needs memory map 2: 0Ah).
+void CloseFontPlane() {
+  machine::Machine& m = machine::Machine::Current();
+  bool mono = m.RealSegment(0x40).Read8(0x49) == 7;
+  Reg(kSequencerIndex, kSequencerData, kSeqMapMask, 0x03);
+  m.DisableInterrupts();
+  Reg(kSequencerIndex, kSequencerData, kSeqMemoryMode, 0x03);
+  m.EnableInterrupts();
+  Reg(kGraphicsIndex, kGraphicsData, kGcReadMap, 0x00);
+  Reg(kGraphicsIndex, kGraphicsData, kGcMode, 0x10);
+  Reg(kGraphicsIndex, kGraphicsData, kGcMisc, mono ? 0x0A : 0x0E);
+}
+
+uint8_t* savedGlyphs = nullptr;
+
+void RestoreSavedGlyphs() {
+  if (!savedGlyphs) return;
+  OpenFontPlane();
+  for (int i = 0; i < kRedefinedGlyphCount; ++i) {
+    const uint8_t* entry = savedGlyphs + i * 17;
+    machine::Machine::Current().RealSegment(0xA000).WriteBlock(entry[0] * 32u, entry + 1, 16);
+  }
+  CloseFontPlane();
+  store::FreeMem(savedGlyphs);
+  savedGlyphs = nullptr;
+}
+
+}  // namespace
+
+void ReadFontGlyph(uint8_t code, uint8_t* rows) {
+  OpenFontPlane();
+  machine::Machine::Current().RealSegment(0xA000).ReadBlock(code * 32u, rows, 16);
+  CloseFontPlane();
+}
+
+void WriteFontGlyph(uint8_t code, const uint8_t* rows) {
+  OpenFontPlane();
+  machine::Machine::Current().RealSegment(0xA000).WriteBlock(code * 32u, rows, 16);
+  CloseFontPlane();
+}
+
+void WriteRedefinedGlyphs() {
+  OpenFontPlane();
+  machine::Segment font = machine::Machine::Current().RealSegment(0xA000);
+  for (const GlyphEntry& g : kRedefinedGlyphs) font.WriteBlock(g.code * 32u, g.rows.data(), 16);
+  CloseFontPlane();
+}
+
+void RedefineTextGlyphs() {
+  machine::Machine& m = machine::Machine::Current();
+  void* block = nullptr;
+  if (!store::TryGetMem(block, kSaveBytes)) {
+    store::WriteLn("Zu wenig Speicher."_cp437);
+    m.Terminate(1);
+  }
+  savedGlyphs = static_cast<uint8_t*>(block);
+  OpenFontPlane();
+  machine::Segment font = m.RealSegment(0xA000);
+  for (int i = 0; i < kRedefinedGlyphCount; ++i) {
+    uint8_t* entry = savedGlyphs + i * 17;
+    entry[0] = kRedefinedGlyphs[i].code;
+    font.ReadBlock(entry[0] * 32u, entry + 1, 16);
+  }
+  CloseFontPlane();
+  WriteRedefinedGlyphs();
+  m.Exits().Push(RestoreSavedGlyphs);
+}
+
+}  // namespace driver

@@ -1,0 +1,94 @@
+// The real quoll binary from a shell: the syntax text, refused options and a
+// missing macro file, with no display.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "store/test_machine.h"
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+};
+
+RunResult RunQuoll(const std::string& args, const std::string& dir) {
+  std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none QUOLL_HOME='" + dir +
+                        "/home' TMPDIR='" + dir + "' '" QUOLL_BINARY "' " + args + " 2>/dev/null";
+  RunResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buffer{};
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+  int status = pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The syntax text as it reaches a terminal: UTF-8, lines ended by CR LF.
+const char* const kSyntaxLines[] = {
+    "Syntax:",
+    "Name eines Verzeichnisses (muß mit \\ enden) bzw. Pfadname einer Bilddatei kann",
+    "übergeben werden; alternativ läßt sich auch der Name einer ASCII-Textdatei mit",
+    "einer Bildnamen-Liste zur Verarbeitung übergeben (@-Zeichen voranstellen).",
+    "Optionen:",
+    "/P      : Bild wird sofort mit Standardeinstellungen gedruckt\r\n/Q      : Schnellstart\r\n",
+    "/QQ     : \"stiller\" Schnellstart (ohne jeglliche Startanzeigen)",
+    "/R      : Abarbeitung einer Bilderliste ständig wiederholen",
+    "/W      : Schnellstart, Bild bleibt bis Tastendruck stehen,\r\n"
+    "          Bildbearbeitungsfunktionen sind abgeschaltet\r\n"
+    "/Wn     : Schnellstart, Bild bleibt n Sekunden stehen,\r\n"
+    "          Bildbearbeitungsfunktionen sind abgeschaltet",
+    "/Kx,y   : Pfeil an Position x,y (Einheit cm) einblenden (nur in Sonderversion)",
+    "/M<Name>: Makrodatei abarbeiten",
+    "/NoScale: Automatische Skalierung im Slideshowbetrieb abschalten",
+    "/NoVESA : Automatische VESA-BIOS Erkennung abschalten",
+    "/NoMouse: Maus nicht aktivieren\r\n",
+};
+
+// Nothing of a run stays behind in the temporary directory.
+void ExpectNoTemporaryFiles(const testing_support::TempDir& dir) {
+  for (const std::string& name : dir.Files()) EXPECT_NE(name[0], '~') << name;
+}
+
+void ExpectSyntax(const std::string& out) {
+  for (const char* line : kSyntaxLines)
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n--- in:\n" << out;
+  EXPECT_NE(out.find("QUOLL.EXE [[@][Pfad\\][Bildname] [Optionen]"), std::string::npos) << out;
+}
+
+TEST(StartupFromTheShell, SyntaxOnStandardOutputWithExitCode0) {
+  testing_support::TempDir dir;
+  for (const char* option : {"/?", "-h", "/H"}) {
+    RunResult r = RunQuoll(option, dir.Path().string());
+    EXPECT_EQ(r.exitCode, 0) << option;
+    ExpectSyntax(r.out);
+    EXPECT_EQ(r.out.find("Unbekannter Parameter"), std::string::npos);
+  }
+  ExpectNoTemporaryFiles(dir);
+}
+
+TEST(StartupFromTheShell, UnknownOptionIsNamedThenTheSyntaxWithExitCode1) {
+  testing_support::TempDir dir;
+  RunResult r = RunQuoll("/K3,4", dir.Path().string());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out.find("Unbekannter Parameter /K3,4"), 0u) << r.out;
+  ExpectSyntax(r.out);
+}
+
+TEST(StartupFromTheShell, MissingMacroFileEndsWithExitCode1) {
+  testing_support::TempDir dir;
+  RunResult r = RunQuoll("/Mnichtda.mak", dir.Path().string());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Makrodatei nicht gefunden."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Syntax:"), std::string::npos);
+  ExpectNoTemporaryFiles(dir);
+}
+
+}  // namespace
