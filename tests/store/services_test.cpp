@@ -136,7 +136,8 @@ TEST(MakeTempName, AnUnwritableDirectoryEndsWithTheFiveLineReport) {
   EXPECT_EQ(lines[0], "Fehler Nr. 5 beim Anlegen der temporären Datei im Verzeichnis"_cp437.Str());
   EXPECT_EQ(lines[1], "C:\\");
   EXPECT_EQ(lines[2], "Mögliche Ursachen:"_cp437.Str());
-  EXPECT_EQ(lines[3], "DOS-Environment Variable TEMP auf ungültiges Verzeichnis gesetzt oder"_cp437.Str());
+  EXPECT_EQ(lines[3],
+            "DOS-Environment Variable TEMP auf ungültiges Verzeichnis gesetzt oder"_cp437.Str());
   EXPECT_EQ(lines[4], "zuwenig Speicherplatz / Laufwerk schreibgeschützt."_cp437.Str());
 }
 
