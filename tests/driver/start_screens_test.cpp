@@ -82,8 +82,8 @@ TEST_F(StartScreensTest, TheBannerShowsTheRedefinedGlyphs) {
   ASSERT_EQ(frame.width, 720);
   ASSERT_EQ(frame.height, 400);
   auto pixel = [&](int x, int y) { return frame.pixels[static_cast<size_t>(y) * frame.width + x]; };
-  uint32_t background = pixel(9 * 3 + 4, 16 * 2 + 8);  // the blank in "█  █" of the Q, row 3
-  uint32_t foreground = pixel(9 * 2 + 4, 16 * 2 + 8);  // its "█"
+  uint32_t foreground = pixel(9 * 3 + 4, 16 * 2 + 8);  // the Q's left "█" in row 3
+  uint32_t background = pixel(9 * 4 + 4, 16 * 2 + 8);  // the blank beside it
   ASSERT_NE(background, foreground);
   int checked = 0;
   for (int row = 1; row <= 6; ++row) {

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "machine/cp437.h"
+#include "machine/vga.h"
 #include "store/compact_store.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
 #include "store/test_machine.h"
+#include "store/text_screen.h"
 
 namespace {
 
@@ -59,6 +61,20 @@ TEST(ExchangeChannels, TheImageChannelMovesBytesThroughTheStore) {
   EXPECT_EQ(n, 12000u);
   EXPECT_EQ(back, row);
   store::StoreDone();
+}
+
+TEST(ExchangeChannels, AnOperationOrHookUsedBeforeItWasSetEndsTheProgramWithCode1) {
+  TestMachine m;
+  store::TextScreenStartup();
+  store::ResetChannels();
+  store::ResetHooks();
+  EXPECT_EQ(m.Run([] { store::Channels[0].ChannelPos(); }), 1);
+  std::vector<std::string> lines = m.Pc().Adapter().TextLines();
+  EXPECT_EQ(lines[1].substr(0, 64),
+            "Interner Datenaustauschfehler - bitte den Autor benachrichtigen!");
+  EXPECT_EQ(m.Run([] { store::ProgressHook(0, 1); }), 1);
+  EXPECT_EQ(m.Run([] { store::AskHook("?"); }), 1);
+  EXPECT_EQ(m.Run([] { store::AbortHook(); }), 1);
 }
 
 class CompactStoreTest : public ::testing::Test {

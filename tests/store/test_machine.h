@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <deque>
+
+#include "machine/fault.h"
+#include "machine/host_link.h"
 #include "machine/machine.h"
 
 namespace testing_support {
@@ -43,6 +47,30 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Types one key (scan code << 8 | character) into the BIOS buffer each time
+// the program idles; with no keys left the wait is a fault, so a test never
+// hangs.
+class KeyFeeder : public machine::HostLink {
+ public:
+  explicit KeyFeeder(machine::Machine& pc) : pc_(pc) { pc_.SetHost(this); }
+  ~KeyFeeder() override { pc_.SetHost(nullptr); }
+  void Type(std::initializer_list<uint16_t> keys) { keys_.insert(keys_.end(), keys); }
+  size_t Left() const { return keys_.size(); }
+
+  void Idle(machine::IdleKind) override {
+    if (keys_.empty()) throw machine::MachineFault("the test has no more keys to type");
+    machine::Memory& mem = pc_.Mem();
+    uint16_t tail = mem.Read16(0x41C);
+    mem.Write16(0x400 + tail, keys_.front());
+    mem.Write16(0x41C, static_cast<uint16_t>(tail + 2 > 0x3D ? 0x1E : tail + 2));
+    keys_.pop_front();
+  }
+
+ private:
+  machine::Machine& pc_;
+  std::deque<uint16_t> keys_;
 };
 
 struct TestMachineOptions {
