@@ -92,25 +92,25 @@ bool ScriptPlayer::Run(const ScriptStep& step) {
 }
 
 namespace {
-[[noreturn]] void CannotWrite(const std::string& file) {
-  throw machine::MachineFault("the key script cannot write " + file + ": " + std::strerror(errno));
+[[noreturn]] void CannotWrite(const std::string& file, const char* reason) {
+  throw machine::MachineFault("the key script cannot write " + file + ": " + reason);
 }
 }  // namespace
 
 void ScriptPlayer::WriteText(const std::string& file) {
   std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) CannotWrite(file);
+  if (!out) CannotWrite(file, std::strerror(errno));
   for (const std::string& line : machine_.Adapter().TextLines()) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
   }
-  if (std::fclose(out) != 0) CannotWrite(file);
+  if (std::fclose(out) != 0) CannotWrite(file, std::strerror(errno));
 }
 
 void ScriptPlayer::WriteSnapshot(const std::string& file) {
   machine::Frame frame;
   machine_.Adapter().RenderFrame(frame);
-  if (!WritePng(file, frame)) CannotWrite(file);
+  if (!WritePng(file, frame)) CannotWrite(file, "the PNG file could not be written");
 }
 
 }  // namespace host

@@ -190,7 +190,10 @@ struct WindowFrontEnd::Impl {
   }
 
   void Draw() {
+    // The window shows the text cursor; snapshots leave it out.
+    machine.Adapter().SetDrawCursor(true);
     machine.Adapter().RenderFrame(frame);
+    machine.Adapter().SetDrawCursor(false);
     if (frame.width <= 0 || frame.height <= 0) return;
     if (!texture || textureWidth != frame.width || textureHeight != frame.height) {
       if (texture) SDL_DestroyTexture(texture);

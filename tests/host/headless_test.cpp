@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/headless.h"
 #include "host/key_script.h"
+#include "host/png.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"
+#include "machine/vga.h"
 
 namespace host {
 namespace {
@@ -203,6 +208,76 @@ TEST(HeadlessTest, ShiftStateHoldsForTheKeysBetween) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], std::make_pair(uint16_t{0x4B00}, uint8_t{0x02}));
   EXPECT_EQ(seen[1], std::make_pair(uint16_t{0x2D78}, uint8_t{0x00}));
+}
+
+std::string TempDir() {
+  const char* t = std::getenv("TMPDIR");
+  std::string base = std::string(t && *t ? t : "/tmp") + "/quoll-headless-XXXXXX";
+  return mkdtemp(base.data()) ? base : std::string();
+}
+
+// Puts code page 437 text on the text screen at a row, white on blue.
+void PutText(Machine& m, int row, std::string_view cp437) {
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    uint32_t at = 0xB8000 + static_cast<uint32_t>(row * 160 + 2 * i);
+    m.Mem().Write8(at, static_cast<uint8_t>(cp437[i]));
+    m.Mem().Write8(at + 1, 0x1F);
+  }
+}
+
+TEST(HeadlessTest, SnapAndTextWriteTheScreenAsTheScriptReachesThem) {
+  std::string dir = TempDir();
+  std::string script =
+      "{text " + dir + "/first.txt}{snap " + dir + "/first.png}x{text " + dir + "/second.txt}";
+  Machine m(Config());
+  machine::Frame expected;
+  ScriptRun run = RunScript(m, script.c_str(), [&] {
+    PutText(m, 0,
+            "Gr\x94\xE1"
+            "e \xDB");  // "Größe █"
+    PutText(m, 2, "A:\\");
+    Int16(m, 0x00);  // the text and the snapshot come before the key
+    m.Adapter().RenderFrame(expected);
+    PutText(m, 0, "Neu");
+    Int16(m, 0x00);
+    return 0;
+  });
+  EXPECT_EQ(run.exitCode, 3);
+  auto lines = [](const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  };
+  std::vector<std::string> first = lines(dir + "/first.txt");
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0], "Größe █");
+  EXPECT_EQ(first[1], "");
+  EXPECT_EQ(first[2], "A:\\");
+  std::vector<std::string> second = lines(dir + "/second.txt");
+  ASSERT_GE(second.size(), 1u);
+  EXPECT_EQ(second[0], "Neuße █");
+  machine::Frame png;
+  ASSERT_TRUE(ReadPng(dir + "/first.png", png));
+  EXPECT_EQ(png.width, expected.width);
+  EXPECT_EQ(png.height, expected.height);
+  EXPECT_TRUE(png.pixels == expected.pixels);
+  // The G's cell holds the white glyph on the blue ground.
+  std::set<uint32_t> cell;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) cell.insert(png.pixels[static_cast<size_t>(y) * png.width + x]);
+  }
+  EXPECT_EQ(cell, (std::set<uint32_t>{0x0000AA, 0xFFFFFF}));
+}
+
+TEST(HeadlessTest, ASnapshotThatCannotBeWrittenEndsTheProgramWithAFault) {
+  Machine m(Config());
+  ScriptRun run = RunScript(m, "{snap /nonexistent-dir/x.png}", [&] {
+    Int16(m, 0x00);
+    return 0;
+  });
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_NE(run.stderrText.find("/nonexistent-dir/x.png"), std::string::npos);
 }
 
 }  // namespace

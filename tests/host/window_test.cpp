@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -179,6 +180,10 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
       m.Mem().Write8(0xB8000 + 2 * static_cast<uint32_t>(i), static_cast<uint8_t>(keys[i]));
       m.Mem().Write8(0xB8001 + 2 * static_cast<uint32_t>(i), 0x1E);
     }
+    machine::Registers cursor;
+    cursor.ax = 0x0100;  // cursor off: a snapshot never shows it, the window would
+    cursor.cx = 0x2000;
+    m.Intr(0x10, cursor);
     shown = window->Capture();
     m.Adapter().RenderFrame(frame);
     SDL_Event quit{};
@@ -197,6 +202,8 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
   EXPECT_EQ(mickeysY, -5);
   ASSERT_GT(frame.width, 0);
   ASSERT_GT(shown.width, 0);
+  std::set<uint32_t> colours(frame.pixels.begin(), frame.pixels.end());
+  EXPECT_GE(colours.size(), 3u);  // the keys in yellow on blue, the black screen
   std::string where;
   EXPECT_TRUE(ShowsFrame(shown, frame, where)) << where;
   m.SetHost(nullptr);
