@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "driver/banner_pixels.h"
 #include "driver/options.h"
 #include "driver/program.h"
 #include "driver/text_glyphs.h"
@@ -81,28 +82,11 @@ TEST_F(StartScreensTest, TheBannerShowsTheRedefinedGlyphs) {
   m_.Pc().Adapter().RenderFrame(frame);
   ASSERT_EQ(frame.width, 720);
   ASSERT_EQ(frame.height, 400);
-  auto pixel = [&](int x, int y) { return frame.pixels[static_cast<size_t>(y) * frame.width + x]; };
-  uint32_t foreground = pixel(9 * 3 + 4, 16 * 2 + 8);  // the Q's left "█" in row 3
-  uint32_t background = pixel(9 * 4 + 4, 16 * 2 + 8);  // the blank beside it
-  ASSERT_NE(background, foreground);
-  int checked = 0;
-  for (int row = 1; row <= 6; ++row) {
-    for (int col = 1; col <= 38; ++col) {
-      uint8_t code = static_cast<uint8_t>(store::ReadCell(col, row));
-      for (const driver::GlyphEntry& g : driver::kRedefinedGlyphs) {
-        if (g.code != code) continue;
-        ++checked;
-        for (int y = 0; y < 16; ++y) {
-          for (int x = 0; x < 8; ++x) {
-            bool on = (g.rows[y] >> (7 - x)) & 1;
-            ASSERT_EQ(pixel((col - 1) * 9 + x, (row - 1) * 16 + y), on ? foreground : background)
-                << "glyph " << int(code) << " at " << col << "," << row << " pixel " << x << ","
-                << y;
-          }
-        }
-      }
-    }
-  }
+  std::string error;
+  int checked = testing_support::CheckRedefinedGlyphs(
+      frame, [](int col, int row) { return static_cast<uint8_t>(store::ReadCell(col, row)); },
+      &error);
+  EXPECT_EQ(error, "");
   EXPECT_GT(checked, 90);
 }
 

@@ -8,7 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "driver/banner_pixels.h"
+#include "host/png.h"
+#include "machine/cp437.h"
 #include "store/test_machine.h"
+
+#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -17,9 +23,10 @@ struct RunResult {
   std::string out;
 };
 
-RunResult RunQuoll(const std::string& args, const std::string& dir) {
-  std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none QUOLL_HOME='" + dir +
-                        "/home' TMPDIR='" + dir + "' '" QUOLL_BINARY "' " + args + " 2>/dev/null";
+RunResult RunQuoll(const std::string& args, const std::string& dir, const std::string& keys = "") {
+  std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
+                        "' QUOLL_HOME='" + dir + "/home' TMPDIR='" + dir + "' '" QUOLL_BINARY "' " +
+                        args + " 2>/dev/null";
   RunResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -88,6 +95,49 @@ TEST(StartupFromTheShell, MissingMacroFileEndsWithExitCode1) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("Makrodatei nicht gefunden."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Syntax:"), std::string::npos);
+  ExpectNoTemporaryFiles(dir);
+}
+
+// "/W" with no image still waits for a key once: the banner with its
+// redefined glyphs and the key legend stand on the screen then.
+TEST(StartupFromTheShell, SlideShowWaitShowsTheBannerWithItsGlyphs) {
+  testing_support::TempDir dir;
+  std::string text = (dir.Path() / "start.txt").string(),
+              snap = (dir.Path() / "start.png").string();
+  RunResult r = RunQuoll("/W", dir.Path().string(), "{text " + text + "}{snap " + snap + "}{Esc}");
+  EXPECT_EQ(r.exitCode, 0);
+  std::ifstream in(text);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);)
+    rows.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "┌────────────────────────────────────┐");
+  EXPECT_EQ(rows[1], "│  ╧▀▀╨ █  █ ╧▀▀╨ █    █             │");
+  EXPECT_EQ(rows[2], "│  █  █ █  █ █  █ █    █       PRO   │");
+  EXPECT_EQ(rows[3], "│  █  █ █  █ █  █ █    █       ╘▀╙   │");
+  EXPECT_EQ(rows[4], "│  ╤▀▀╒ ╤▀▀╥ ╤▀▀╥ ╤▀▀╙ ╤▀▀╙  ╛ 5.49  │");
+  EXPECT_EQ(rows[5], "└────────────────────────────────────┘");
+  EXPECT_EQ(rows[6], "");
+  EXPECT_EQ(rows[7], "F1 Hilfe      F2 Löschen    F3 Kopieren");
+  EXPECT_EQ(rows[8], "F4 Umbenennen / Verschieben");
+  EXPECT_EQ(rows[9], "F6 Änderung der Konfiguration");
+
+  machine::Frame frame;
+  ASSERT_TRUE(host::ReadPng(snap, frame));
+  ASSERT_EQ(frame.width, 720);
+  ASSERT_EQ(frame.height, 400);
+  // The cell codes from the text snapshot: each glyph back to its byte.
+  auto codeAt = [&rows](int col, int row) -> uint8_t {
+    const std::string& line = rows[row - 1];
+    size_t i = 0;
+    char32_t c = U' ';
+    for (int k = 0; k < col && i < line.size(); ++k) c = cp437::DecodeUtf8(line, i);
+    int b = cp437::FromUnicode(c);
+    return static_cast<uint8_t>(b < 0 ? ' ' : b);
+  };
+  std::string error;
+  EXPECT_GT(testing_support::CheckRedefinedGlyphs(frame, codeAt, &error), 90);
+  EXPECT_EQ(error, "");
   ExpectNoTemporaryFiles(dir);
 }
 
