@@ -29,10 +29,12 @@ class VideoBios {
   // The mode set for any mode number the adapter's table has (the VESA and
   // chip calls use it with their own numbers).
   bool SetModeNumber(uint16_t mode, bool clear);
-  // AH=0Eh on the active page: CR, LF, BS, BEL; wraps at the last column,
-  // scrolls at the last line. Standard output of DOS goes through here.
+  // AH=0Eh on the active page: CR, LF, BS, BEL (a tone, nothing on screen); wraps at the last
+  // column, scrolls at the last line. Standard output of DOS goes through here.
   void Teletype(uint8_t ch);
   void TeletypeText(std::string_view cp437);
+  // BEL: the speaker's half-second tone.
+  void Beep();
 
  private:
   struct Cell {

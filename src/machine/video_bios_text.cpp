@@ -1,5 +1,8 @@
 // Text output of the video BIOS: cursor, pages, scrolling, characters and
 // the teletype, on the text screen at B800h (B000h in mode 7).
+#include <chrono>
+#include <thread>
+
 #include "machine/machine.h"
 #include "machine/vga.h"
 #include "machine/video_bios.h"
@@ -15,6 +18,16 @@ constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kBlank = 0x20;
 constexpr int kPages = 8;
+
+// The BIOS's bell: timer 2 at 1193182 / 1331 Hz (about 896 Hz) for half a
+// second.
+constexpr uint16_t kBellDivisor = 1331;
+constexpr uint32_t kBellMs = 500;
+constexpr uint16_t kTimer2 = 0x42;
+constexpr uint16_t kTimerControl = 0x43;
+constexpr uint16_t kSystemControl = 0x61;
+constexpr uint8_t kTimer2SquareWave = 0xB6;
+constexpr uint8_t kSpeakerOn = 0x03;
 
 // Cursor lines of an 8-line cell moved to a taller cell: the top lines stay,
 // the lower ones move down with the cell's bottom.
@@ -134,6 +147,7 @@ void VideoBios::Teletype(uint8_t ch) {
   Cell c = CursorPosition(page);
   switch (ch) {
     case kBell:
+      Beep();
       return;
     case kBackspace:
       if (c.col > 0) --c.col;
@@ -159,6 +173,23 @@ void VideoBios::Teletype(uint8_t ch) {
     c.row = rows - 1;
   }
   SetCursorPosition(page, static_cast<uint8_t>(c.row), static_cast<uint8_t>(c.col));
+}
+
+void VideoBios::Beep() {
+  Ports& io = machine_.Io();
+  io.Out8(kTimerControl, kTimer2SquareWave);
+  io.Out8(kTimer2, static_cast<uint8_t>(kBellDivisor));
+  io.Out8(kTimer2, static_cast<uint8_t>(kBellDivisor >> 8));
+  const uint8_t control = io.In8(kSystemControl);
+  io.Out8(kSystemControl, control | kSpeakerOn);
+  // The BIOS waits while the tone sounds.
+  Clock& clock = machine_.Time();
+  if (clock.GetKind() == Clock::Kind::kVirtual) {
+    clock.Advance(kBellMs);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBellMs));
+  }
+  io.Out8(kSystemControl, control & ~kSpeakerOn);
 }
 
 void VideoBios::TeletypeText(std::string_view cp437) {

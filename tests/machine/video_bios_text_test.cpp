@@ -1,6 +1,7 @@
 #include <string>
 
 #include "machine/cp437.h"
+#include "machine/speaker.h"
 #include "machine/video_bios.h"
 #include "vga_fixture.h"
 
@@ -63,9 +64,15 @@ TEST_F(VideoBiosTextTest, TeletypeControlCharacters) {
   Type("abc\b\bX\rY");
   EXPECT_EQ(Lines()[0], "YXc");
   EXPECT_EQ(Cursor(), std::make_pair(0, 1));
-  Type("\a");  // BEL writes nothing and leaves the cursor
+  Type("\a");  // BEL writes nothing and leaves the cursor; it sounds the bell
   EXPECT_EQ(Lines()[0], "YXc");
   EXPECT_EQ(Cursor(), std::make_pair(0, 1));
+  const std::vector<Speaker::Tone>& tones = pc.Beeper().Tones();
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_TRUE(tones[0].on);
+  EXPECT_NEAR(tones[0].frequencyHz, 896.4, 0.5);
+  EXPECT_FALSE(tones[1].on);
+  EXPECT_EQ(tones[1].atMs - tones[0].atMs, 500u);
   Type("\b\b\b");  // backspace stops at column 0
   EXPECT_EQ(Cursor(), std::make_pair(0, 0));
   Type("\n\n");  // line feed keeps the column
