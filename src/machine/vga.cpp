@@ -1,4 +1,5 @@
 #include "machine/vga.h"
+#include "machine/vga_ports.h"
 
 #include <chrono>
 
@@ -23,6 +24,7 @@ enum Status1Bits : uint8_t { kDisplayInactive = 0x01, kVerticalRetrace = 0x08 };
 
 Vga::Vga(Machine& machine, uint32_t videoMemoryBytes) : machine_(machine), vram_(videoMemoryBytes) {
   machine_.Mem().AttachVideoWindow(this);
+  // The VGA decodes 3B0h-3BFh, 3C0h-3CFh and 3D0h-3DFh.
   machine_.Io().Claim(0x3B0, 0x3DF, this);
   attr_.Write(AttributeController::kPaletteAddressSource);
   attr_.ResetFlipFlop();
@@ -140,43 +142,43 @@ uint8_t Vga::InputStatus1() {
 uint8_t Vga::In(uint16_t port) {
   const bool mono = MonoPorts();
   switch (port) {
-    case 0x3C0:
+    case vga_port::kAttribute:
       return attr_.ReadIndex();
-    case 0x3C1:
+    case vga_port::kAttributeRead:
       return attr_.ReadData();
-    case 0x3C2:
+    case vga_port::kMiscWrite:
       return 0x10;  // input status 0: switch sense
-    case 0x3C3:
+    case vga_port::kSubsystemEnable:
       return subsystemEnable_;
-    case 0x3C4:
+    case vga_port::kSequencerIndex:
       return seq_.index;
-    case 0x3C5:
+    case vga_port::kSequencerData:
       return ReadSequencer(seq_.index);
-    case 0x3C6:
+    case vga_port::kPixelMask:
       return dac_.PixelMask();
-    case 0x3C7:
+    case vga_port::kDacReadIndex:
       return dac_.State();
-    case 0x3C8:
+    case vga_port::kDacWriteIndex:
       return dac_.WriteIndex();
-    case 0x3C9:
+    case vga_port::kDacData:
       return dac_.ReadData();
-    case 0x3CA:
+    case vga_port::kFeatureRead:
       return featureControl_;
-    case 0x3CC:
+    case vga_port::kMiscRead:
       return misc_;
-    case 0x3CE:
+    case vga_port::kGraphicsIndex:
       return gc_.index;
-    case 0x3CF:
+    case vga_port::kGraphicsData:
       return ReadGraphics(gc_.index);
-    case 0x3B4:
-    case 0x3D4:
-      return (port == 0x3B4) == mono ? crtc_.index : 0xFF;
-    case 0x3B5:
-    case 0x3D5:
-      return (port == 0x3B5) == mono ? ReadCrtc(crtc_.index) : 0xFF;
-    case 0x3BA:
-    case 0x3DA:
-      return (port == 0x3BA) == mono ? InputStatus1() : 0xFF;
+    case vga_port::kCrtcIndexMono:
+    case vga_port::kCrtcIndexColour:
+      return (port == vga_port::kCrtcIndexMono) == mono ? crtc_.index : 0xFF;
+    case vga_port::kCrtcDataMono:
+    case vga_port::kCrtcDataColour:
+      return (port == vga_port::kCrtcDataMono) == mono ? ReadCrtc(crtc_.index) : 0xFF;
+    case vga_port::kStatus1Mono:
+    case vga_port::kStatus1Colour:
+      return (port == vga_port::kStatus1Mono) == mono ? InputStatus1() : 0xFF;
     default:
       return 0xFF;
   }
@@ -185,50 +187,50 @@ uint8_t Vga::In(uint16_t port) {
 void Vga::Out(uint16_t port, uint8_t value) {
   const bool mono = MonoPorts();
   switch (port) {
-    case 0x3C0:
+    case vga_port::kAttribute:
       attr_.Write(value);
       break;
-    case 0x3C2:
+    case vga_port::kMiscWrite:
       misc_ = value;
       break;
-    case 0x3C3:
+    case vga_port::kSubsystemEnable:
       subsystemEnable_ = value & 0x01;
       break;
-    case 0x3C4:
+    case vga_port::kSequencerIndex:
       seq_.index = value;
       break;
-    case 0x3C5:
+    case vga_port::kSequencerData:
       WriteSequencer(seq_.index, value);
       break;
-    case 0x3C6:
+    case vga_port::kPixelMask:
       dac_.SetPixelMask(value);
       break;
-    case 0x3C7:
+    case vga_port::kDacReadIndex:
       dac_.SetReadIndex(value);
       break;
-    case 0x3C8:
+    case vga_port::kDacWriteIndex:
       dac_.SetWriteIndex(value);
       break;
-    case 0x3C9:
+    case vga_port::kDacData:
       dac_.WriteData(value);
       break;
-    case 0x3CE:
+    case vga_port::kGraphicsIndex:
       gc_.index = value;
       break;
-    case 0x3CF:
+    case vga_port::kGraphicsData:
       WriteGraphics(gc_.index, value);
       break;
-    case 0x3B4:
-    case 0x3D4:
-      if ((port == 0x3B4) == mono) crtc_.index = value;
+    case vga_port::kCrtcIndexMono:
+    case vga_port::kCrtcIndexColour:
+      if ((port == vga_port::kCrtcIndexMono) == mono) crtc_.index = value;
       break;
-    case 0x3B5:
-    case 0x3D5:
-      if ((port == 0x3B5) == mono) WriteCrtc(crtc_.index, value);
+    case vga_port::kCrtcDataMono:
+    case vga_port::kCrtcDataColour:
+      if ((port == vga_port::kCrtcDataMono) == mono) WriteCrtc(crtc_.index, value);
       break;
-    case 0x3BA:
-    case 0x3DA:
-      if ((port == 0x3BA) == mono) featureControl_ = value;
+    case vga_port::kStatus1Mono:
+    case vga_port::kStatus1Colour:
+      if ((port == vga_port::kStatus1Mono) == mono) featureControl_ = value;
       break;
     default:
       break;
@@ -277,6 +279,5 @@ void Vga::ProgramRegisters(const VgaRegisterSet& regs) {
   }
   dac_.SetPixelMask(0xFF);
 }
-
 
 }  // namespace machine

@@ -5,6 +5,7 @@
 #include "machine/machine.h"
 #include "machine/text_font.h"
 #include "machine/vga.h"
+#include "machine/vga_ports.h"
 #include "machine/video_bios_data.h"
 
 namespace machine {
@@ -144,7 +145,7 @@ bool VideoBios::SetModeNumber(uint16_t number, bool clear) {
   if (!mode || !vga.SetMode(number)) return false;
 
   const bool mono = vga.MonoPorts();
-  const uint16_t crtc = mono ? 0x3B4 : 0x3D4;
+  const uint16_t crtc = mono ? vga_port::kCrtcIndexMono : vga_port::kCrtcIndexColour;
   SetBda8(bda::kVideoMode, static_cast<uint8_t>(number < 0x100 ? number : number - 0x98));
   SetBda16(bda::kColumns, static_cast<uint16_t>(mode->columns));
   SetBda16(bda::kPageSize, static_cast<uint16_t>(mode->pageBytes));
@@ -182,11 +183,11 @@ void VideoBios::LoadTextFont() {
   if (!mode || !mode->text) return;
   // Plane 2 opened at A000h as a sequential 64 KB map, as the BIOS's font
   // loader does, then the mode's own values back.
-  OutIndexed(0x3C4, 0x02, 0x04);
-  OutIndexed(0x3C4, 0x04, 0x07);
-  OutIndexed(0x3CE, 0x04, 0x02);
-  OutIndexed(0x3CE, 0x05, 0x00);
-  OutIndexed(0x3CE, 0x06, 0x04);
+  OutIndexed(vga_port::kSequencerIndex, 0x02, 0x04);
+  OutIndexed(vga_port::kSequencerIndex, 0x04, 0x07);
+  OutIndexed(vga_port::kGraphicsIndex, 0x04, 0x02);
+  OutIndexed(vga_port::kGraphicsIndex, 0x05, 0x00);
+  OutIndexed(vga_port::kGraphicsIndex, 0x06, 0x04);
   Memory& mem = machine_.Mem();
   for (uint32_t c = 0; c < 256; ++c) {
     for (uint32_t line = 0; line < 32; ++line) {
@@ -195,16 +196,16 @@ void VideoBios::LoadTextFont() {
     }
   }
   const VgaRegisterSet& r = *mode->registers;
-  OutIndexed(0x3C4, 0x02, r.sequencer[1]);
-  OutIndexed(0x3C4, 0x04, r.sequencer[3]);
-  OutIndexed(0x3CE, 0x04, r.graphics[4]);
-  OutIndexed(0x3CE, 0x05, r.graphics[5]);
-  OutIndexed(0x3CE, 0x06, r.graphics[6]);
+  OutIndexed(vga_port::kSequencerIndex, 0x02, r.sequencer[1]);
+  OutIndexed(vga_port::kSequencerIndex, 0x04, r.sequencer[3]);
+  OutIndexed(vga_port::kGraphicsIndex, 0x04, r.graphics[4]);
+  OutIndexed(vga_port::kGraphicsIndex, 0x05, r.graphics[5]);
+  OutIndexed(vga_port::kGraphicsIndex, 0x06, r.graphics[6]);
 }
 
 void VideoBios::LoadDefaultDac(const VideoModeInfo& mode) {
   auto table = DefaultDacTable(mode.palette);
-  machine_.Io().Out8(0x3C6, 0xFF);
+  machine_.Io().Out8(vga_port::kPixelMask, 0xFF);
   for (int i = 0; i < 256; ++i)
     SetDac(static_cast<uint8_t>(i), table[i][0], table[i][1], table[i][2]);
 }

@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "machine/vga_ports.h"
 #include "machine/video_bios.h"
 #include "machine/video_bios_data.h"
 
@@ -15,8 +16,6 @@ namespace {
 constexpr uint8_t kGreySumming = 0x02;
 constexpr uint8_t kPaletteRegisters = 16;
 constexpr uint8_t kLastAttributeRegister = AttributeController::kColourSelect;
-constexpr uint16_t kAttributePort = 0x3C0;
-constexpr uint16_t kAttributeReadPort = 0x3C1;
 constexpr uint8_t kBlinkBit = 0x08;
 
 uint8_t Grey(uint8_t r, uint8_t g, uint8_t b) {
@@ -28,29 +27,29 @@ uint8_t Grey(uint8_t r, uint8_t g, uint8_t b) {
 
 void VideoBios::WriteAttribute(uint8_t index, uint8_t value) {
   Ports& io = machine_.Io();
-  io.In8(static_cast<uint16_t>(CrtcPort() + 6));  // flip-flop to index
-  io.Out8(kAttributePort, index);
-  io.Out8(kAttributePort, value);
-  io.Out8(kAttributePort, AttributeController::kPaletteAddressSource);
+  io.In8(static_cast<uint16_t>(CrtcPort() + vga_port::kStatus1FromCrtc));  // flip-flop to index
+  io.Out8(vga_port::kAttribute, index);
+  io.Out8(vga_port::kAttribute, value);
+  io.Out8(vga_port::kAttribute, AttributeController::kPaletteAddressSource);
 }
 
 uint8_t VideoBios::ReadAttribute(uint8_t index) {
   Ports& io = machine_.Io();
-  io.In8(static_cast<uint16_t>(CrtcPort() + 6));
-  io.Out8(kAttributePort, index);
-  uint8_t v = io.In8(kAttributeReadPort);
-  io.In8(static_cast<uint16_t>(CrtcPort() + 6));
-  io.Out8(kAttributePort, AttributeController::kPaletteAddressSource);
+  io.In8(static_cast<uint16_t>(CrtcPort() + vga_port::kStatus1FromCrtc));
+  io.Out8(vga_port::kAttribute, index);
+  uint8_t v = io.In8(vga_port::kAttributeRead);
+  io.In8(static_cast<uint16_t>(CrtcPort() + vga_port::kStatus1FromCrtc));
+  io.Out8(vga_port::kAttribute, AttributeController::kPaletteAddressSource);
   return v;
 }
 
 void VideoBios::SetDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
   if (Bda8(bda::kModeSetOptions) & kGreySumming) r = g = b = Grey(r & 0x3F, g & 0x3F, b & 0x3F);
   Ports& io = machine_.Io();
-  io.Out8(0x3C8, index);
-  io.Out8(0x3C9, r);
-  io.Out8(0x3C9, g);
-  io.Out8(0x3C9, b);
+  io.Out8(vga_port::kDacWriteIndex, index);
+  io.Out8(vga_port::kDacData, r);
+  io.Out8(vga_port::kDacData, g);
+  io.Out8(vga_port::kDacData, b);
 }
 
 void VideoBios::Palette(Registers& regs) {
@@ -113,23 +112,23 @@ void VideoBios::Palette(Registers& regs) {
       break;
     }
     case 0x15: {
-      io.Out8(0x3C7, regs.BL());
-      regs.SetDH(io.In8(0x3C9));
-      regs.SetCH(io.In8(0x3C9));
-      regs.SetCL(io.In8(0x3C9));
+      io.Out8(vga_port::kDacReadIndex, regs.BL());
+      regs.SetDH(io.In8(vga_port::kDacData));
+      regs.SetCH(io.In8(vga_port::kDacData));
+      regs.SetCL(io.In8(vga_port::kDacData));
       break;
     }
     case 0x17: {
       uint32_t a = machine_.DpmiHost().Linear(regs.es, regs.dx, regs.cx * 3u);
-      io.Out8(0x3C7, regs.BL());
-      for (uint32_t i = 0; i < regs.cx * 3u; ++i) mem.Write8(a + i, io.In8(0x3C9));
+      io.Out8(vga_port::kDacReadIndex, regs.BL());
+      for (uint32_t i = 0; i < regs.cx * 3u; ++i) mem.Write8(a + i, io.In8(vga_port::kDacData));
       break;
     }
     case 0x18:
-      io.Out8(0x3C6, regs.BL());
+      io.Out8(vga_port::kPixelMask, regs.BL());
       break;
     case 0x19:
-      regs.SetBL(io.In8(0x3C6));
+      regs.SetBL(io.In8(vga_port::kPixelMask));
       break;
     case 0x1A: {
       uint8_t mode = ReadAttribute(AttributeController::kModeControl);
@@ -141,13 +140,14 @@ void VideoBios::Palette(Registers& regs) {
     case 0x1B:
       for (uint32_t i = 0; i < regs.cx; ++i) {
         auto index = static_cast<uint8_t>(regs.bx + i);
-        io.Out8(0x3C7, index);
-        uint8_t r = io.In8(0x3C9), g = io.In8(0x3C9), b = io.In8(0x3C9);
+        io.Out8(vga_port::kDacReadIndex, index);
+        uint8_t r = io.In8(vga_port::kDacData), g = io.In8(vga_port::kDacData),
+                b = io.In8(vga_port::kDacData);
         uint8_t v = Grey(r, g, b);
-        io.Out8(0x3C8, index);
-        io.Out8(0x3C9, v);
-        io.Out8(0x3C9, v);
-        io.Out8(0x3C9, v);
+        io.Out8(vga_port::kDacWriteIndex, index);
+        io.Out8(vga_port::kDacData, v);
+        io.Out8(vga_port::kDacData, v);
+        io.Out8(vga_port::kDacData, v);
       }
       break;
     default:

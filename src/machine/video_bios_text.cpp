@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "machine/vga_ports.h"
 #include "machine/video_bios.h"
 #include "machine/video_bios_data.h"
 
