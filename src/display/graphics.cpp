@@ -4,6 +4,7 @@
 
 #include "display/adapters.h"
 #include "display/bank_switch.h"
+#include "display/draw_state.h"
 #include "display/mode_set.h"
 #include "display/palette.h"
 #include "display/screen_state.h"
@@ -191,6 +192,7 @@ bool EnterGraphics(uint16_t imageBits) {
   if (exitRoutine == 0) exitRoutine = Pc().Exits().Push(LeaveGraphicsAtExit);
   if (screenBits == 1) SelectPlane(0);
   if (screenBits == 1 || screenBits == 4) SetEgaIdentity();
+  ResetDrawingState();
   return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "display/draw_state.h"
+#include "store/image_desc.h"
+
 namespace display {
 
 namespace {
@@ -96,5 +99,20 @@ void FitDestination(ImageView& view, const ViewBounds& bounds) {
     view.DestY = static_cast<int16_t>((bounds.top + (vpH >> 1) - (destHeight >> 1)) & ~int64_t{7});
   }
 }
+
+ViewBounds CurrentViewBounds() {
+  const Viewport& v = Drawing.view;
+  return {v.x1,
+          v.y1,
+          v.x2 - v.x1 + 1,
+          v.y2 - v.y1 + 1,
+          store::ImageDesc.Width,
+          store::ImageDesc.Height};
+}
+
+bool ZoomInView(ImageView& view, int n) { return ZoomInView(view, n, CurrentViewBounds()); }
+bool ZoomOutView(ImageView& view, int n) { return ZoomOutView(view, n, CurrentViewBounds()); }
+bool WholeImageView(ImageView& view) { return WholeImageView(view, CurrentViewBounds()); }
+void FitDestination(ImageView& view) { FitDestination(view, CurrentViewBounds()); }
 
 }  // namespace display

@@ -42,4 +42,11 @@ bool WholeImageView(ImageView& view, const ViewBounds& bounds);
 // source into the image.
 void FitDestination(ImageView& view, const ViewBounds& bounds);
 
+// The same against the current viewport and the current image.
+ViewBounds CurrentViewBounds();
+bool ZoomInView(ImageView& view, int n);
+bool ZoomOutView(ImageView& view, int n);
+bool WholeImageView(ImageView& view);
+void FitDestination(ImageView& view);
+
 }  // namespace display

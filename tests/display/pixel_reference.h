@@ -8,8 +8,8 @@
 namespace reference {
 
 inline constexpr int kT32[16] = {1, 25, 7, 31, 17, 9, 23, 15, 5, 29, 3, 27, 21, 13, 19, 11};
-inline constexpr int kT256[16] = {8,   200, 56, 248, 136, 72,  184, 120,
-                                  40,  232, 24, 216, 168, 104, 152, 88};
+inline constexpr int kT256[16] = {8,  200, 56, 248, 136, 72,  184, 120,
+                                  40, 232, 24, 216, 168, 104, 152, 88};
 inline constexpr int kT8[16] = {0, 6, 1, 7, 4, 2, 5, 3, 1, 7, 0, 6, 5, 3, 4, 2};
 
 inline int At(const int* table, int x, int y) { return table[(y % 4) * 4 + (x % 4)]; }

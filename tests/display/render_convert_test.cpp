@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "display/render_dither.h"
 #include "display/pixel_reference.h"
+#include "display/render_dither.h"
 
 namespace display {
 namespace {
@@ -102,11 +102,21 @@ TEST(ConvertImageRow, EveryDepthPairGivesTheFormulaValues) {
           }
           if (!toDac) {
             switch (screenBits) {
-              case 1: expected = reference::White(r, g, b, x + i, y); break;
-              case 4: expected = reference::Eight(r, g, b, x + i, y); break;
-              case 8: expected = reference::Cube(r, g, b, x + i, y); break;
-              case 15: expected = reference::Word15(r, g, b, x + i, y); break;
-              case 16: expected = reference::Word16(r, g, b, x + i, y); break;
+              case 1:
+                expected = reference::White(r, g, b, x + i, y);
+                break;
+              case 4:
+                expected = reference::Eight(r, g, b, x + i, y);
+                break;
+              case 8:
+                expected = reference::Cube(r, g, b, x + i, y);
+                break;
+              case 15:
+                expected = reference::Word15(r, g, b, x + i, y);
+                break;
+              case 16:
+                expected = reference::Word16(r, g, b, x + i, y);
+                break;
               default:
                 expected = blueFirst ? (b << 16 | g << 8 | r) : (r << 16 | g << 8 | b);
             }

@@ -23,15 +23,14 @@ std::vector<int32_t> Pairing(int32_t oldHeight, int32_t newHeight) {
 }
 
 TEST(RowStepper, PairsRowsByFloorWhenEnlargingAndCeilWhenReducing) {
-  const std::pair<int32_t, int32_t> sizes[] = {{4, 10}, {10, 4}, {1, 3}, {3, 1}, {7, 7},
-                                               {480, 1440}, {1440, 480}, {3000, 768}, {50, 320}};
+  const std::pair<int32_t, int32_t> sizes[] = {
+      {4, 10}, {10, 4}, {1, 3}, {3, 1}, {7, 7}, {480, 1440}, {1440, 480}, {3000, 768}, {50, 320}};
   for (auto [oldHeight, newHeight] : sizes) {
     std::vector<int32_t> expected;
     for (int64_t k = 0; k < newHeight; ++k) {
       const int64_t product = k * oldHeight;
-      expected.push_back(static_cast<int32_t>(newHeight > oldHeight
-                                                  ? product / newHeight
-                                                  : (product + newHeight - 1) / newHeight));
+      expected.push_back(static_cast<int32_t>(
+          newHeight > oldHeight ? product / newHeight : (product + newHeight - 1) / newHeight));
     }
     EXPECT_EQ(Pairing(oldHeight, newHeight), expected) << oldHeight << " -> " << newHeight;
   }
@@ -42,7 +41,7 @@ TEST(RowStepper, PairsRowsByFloorWhenEnlargingAndCeilWhenReducing) {
 TEST(RowStepper, CountsGatheredRowsAndMarksCompleteRowsWhileReducing) {
   RowStepper stepper;
   RowStepperInit(stepper, 10, 4);
-  int32_t source = 0, destination = -1;  // as Resample starts a reduction
+  int32_t source = 0, destination = -1;                 // as Resample starts a reduction
   std::vector<std::pair<int32_t, uint16_t>> completed;  // (destination, rows gathered)
   for (int i = 0; i < 10; ++i) {
     RowStepperAdvance(stepper, source, destination);

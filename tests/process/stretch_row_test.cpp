@@ -26,9 +26,9 @@ int Nibble(const std::vector<uint8_t>& row, int32_t i) {
   return (i & 1) ? row[i >> 1] & 15 : row[i >> 1] >> 4;
 }
 
-const std::pair<int32_t, int32_t> kWidths[] = {{10, 4}, {4, 10}, {1, 3}, {3, 1}, {9, 18},
-                                               {17, 17}, {640, 1024}, {4000, 1024}, {33, 7},
-                                               {5, 4}, {96, 3}};
+const std::pair<int32_t, int32_t> kWidths[] = {{10, 4}, {4, 10},  {1, 3},      {3, 1},
+                                               {9, 18}, {17, 17}, {640, 1024}, {4000, 1024},
+                                               {33, 7}, {5, 4},   {96, 3}};
 
 TEST(StretchRow, EightAndRgbRowsFollowTheMapping) {
   for (auto [oldCount, newCount] : kWidths) {

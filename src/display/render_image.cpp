@@ -1,0 +1,258 @@
+#include "display/render_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "display/adapters.h"
+#include "display/draw_pixel.h"
+#include "display/draw_planar.h"
+#include "display/draw_shape.h"
+#include "display/draw_state.h"
+#include "display/graphics.h"
+#include "display/palette.h"
+#include "display/render_convert.h"
+#include "machine/machine.h"
+#include "process/row_stepper.h"
+#include "process/stretch_row.h"
+#include "store/channels.h"
+#include "store/hooks.h"
+#include "store/image_desc.h"
+#include "store/keyboard.h"
+#include "store/line_store.h"
+#include "store/services.h"
+
+namespace display {
+
+bool DrawAborted = false;
+RgbColour BackgroundColour{0, 0, 0};
+
+namespace {
+
+static_assert(sizeof(RgbColour) == 3, "palettes are read as RGB byte triples");
+
+// The row buffer of the planar and converted output, grown as rows need.
+std::vector<uint8_t>& RowBuffer(size_t bytes) {
+  static std::vector<uint8_t> buffer;
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  return buffer;
+}
+
+// Writes a row of 4-bit pixels to the four planes.
+void PutNibbleRow(int x1, int x2, int y, const uint8_t* nibbles, uint8_t* planes) {
+  if (!Graphics.chunkyToPlanar) return;
+  const int32_t count = x2 - x1 + 1;
+  ChunkyRowToPlanes(Graphics.chunkyToPlanar, nibbles, count, planes, (count + 7) / 8);
+  PutRow(x1, x2, y, planes);
+}
+
+// A 2-bit row widened to a 4-bit row, in place from the end: each pixel v
+// becomes the nibble v.
+void WidenTwoBitRow(uint8_t* row, int32_t sourceBytes) {
+  for (int32_t i = sourceBytes - 1; i >= 0; --i) {
+    const uint8_t b = row[i];
+    row[2 * i + 1] = static_cast<uint8_t>(((b >> 2) & 3) << 4 | (b & 3));
+    row[2 * i] = static_cast<uint8_t>(((b >> 6) & 3) << 4 | ((b >> 4) & 3));
+  }
+}
+
+[[noreturn]] void BitDepthFault();
+
+using StretchRoutine = int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t);
+
+StretchRoutine StretchFor(int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1:
+      return process::StretchRow1;
+    case 2:
+    case 4:
+      return process::StretchRow4;
+    case 8:
+      return process::StretchRow8;
+    case 24:
+      return process::StretchRowRgb;
+    default:
+      BitDepthFault();
+  }
+}
+
+void BitDepthFault() {
+  LeaveGraphics();
+  store::BiosShowLine("Interner Fehler: Bittiefe");
+  machine::Machine::Current().Terminate(1);
+}
+
+// Loads the image's palette unless the one in effect already holds it.
+void LoadImagePalette() {
+  Palette256 active{};
+  GetActivePalette(active.data());
+  const int last = std::min<int>(store::PaletteLast, 255);
+  for (int i = 0; i <= last; ++i) {
+    const store::Rgb& want = store::Palette[i];
+    if (active[i].r == want.r && active[i].g == want.g && active[i].b == want.b) continue;
+    // Screens deeper than 8 bits convert through the conversion palette,
+    // which only the whole-palette load fills; entry by entry would leave
+    // 1- and 4-bit images in the colours of the cube.
+    if (store::PaletteLast >= 255 || Screen.screenBits > 8) {
+      SetAllPalette(store::Palette.data());
+    } else {
+      for (int k = 0; k <= last; ++k) {
+        SetPaletteEntry(static_cast<uint16_t>(k), store::Palette[k].r, store::Palette[k].g,
+                        store::Palette[k].b);
+      }
+    }
+    return;
+  }
+}
+
+// The rows of one drawing: reads, widens and stretches each needed source
+// row once, and writes it to every screen row paired with it.
+class RowPainter {
+ public:
+  RowPainter(const ImageView& view, uint8_t* source, uint8_t* destination)
+      : view_(view), source_(source), destination_(destination) {
+    const store::ImageDescRecord& d = store::ImageDesc;
+    bits_ = d.BitsPerSample * d.SamplesPerPixel;
+    stretch_ = StretchFor(bits_);
+  }
+
+  void Draw(int32_t sourceRow, int destinationRow) {
+    if (sourceRow != held_) {
+      Read(sourceRow);
+      held_ = sourceRow;
+    }
+    PutImageRow(view_.DestX, view_.DestX + view_.DestWidth - 1, destinationRow, destination_);
+  }
+
+ private:
+  void Read(int32_t row) {
+    const store::ImageDescRecord& d = store::ImageDesc;
+    const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
+    const int64_t position = static_cast<int64_t>(store::ImageStart) +
+                             static_cast<int64_t>(row) * d.BytesPerRow +
+                             static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
+    const uint32_t count = static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
+    const bool direct = view_.SourceWidth <= view_.DestWidth;
+    uint8_t* into = direct ? destination_ : source_;
+    channel.ChannelSeek(static_cast<int32_t>(position));
+    uint32_t got = 0;
+    // A short read is not reported: the row shows what the buffer holds.
+    channel.ChannelRead(into, count, got);
+    if (bits_ == 2) WidenTwoBitRow(into, static_cast<int32_t>(count));
+    if (direct) {
+      if (view_.SourceWidth < view_.DestWidth) {
+        stretch_(destination_, destination_, view_.SourceWidth, view_.DestWidth);
+      }
+    } else {
+      stretch_(source_, destination_, view_.SourceWidth, view_.DestWidth);
+    }
+  }
+
+  const ImageView& view_;
+  uint8_t* source_;
+  uint8_t* destination_;
+  int bits_ = 8;
+  StretchRoutine stretch_ = nullptr;
+  int32_t held_ = -1;
+};
+
+}  // namespace
+
+void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
+  const int32_t count = x2 - x1 + 1;
+  if (count <= 0 || y < 0 || y > Graphics.maxY) return;
+  const RowConversion how{imageBits, Screen.screenBits, CurrentMode.blueFirst,
+                          reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data())};
+  const size_t converted = 3 * static_cast<size_t>(count) + 8;
+  const size_t planes = 4 * ((static_cast<size_t>(count) + 7) / 8) + 8;
+  std::vector<uint8_t>& buffer = RowBuffer(converted + planes);
+  uint8_t* out = buffer.data();
+  uint8_t* planeRows = buffer.data() + converted;
+  const ConvertedRow result = ConvertImageRow(how, x1, y, count, row, out);
+  switch (result.form) {
+    case RowForm::kBits:
+      if (Screen.screenBits == 4) {
+        // A 1-bit image on a 16-colour screen: plane 0 holds it, planes 1-3
+        // of the span are cleared.
+        const int32_t planeBytes = (count + 7) / 8;
+        std::memcpy(planeRows, result.data, planeBytes);
+        std::memset(planeRows + planeBytes, 0, 3 * planeBytes);
+        PutRow(x1, x2, y, planeRows);
+      } else {
+        PutRow(x1, x2, y, result.data);
+      }
+      return;
+    case RowForm::kNibbles:
+      PutNibbleRow(x1, x2, y, result.data, planeRows);
+      return;
+    case RowForm::kPacked:
+      PutRow(x1, x2, y, result.data);
+      return;
+  }
+}
+
+void PutImageRow(int x1, int x2, int y, const uint8_t* row) {
+  PutImageRowAs(Screen.imageBits, x1, x2, y, row);
+}
+
+void ClearSurround(int x1, int y1, int x2, int y2) {
+  SetBorderColour(static_cast<uint8_t>(NearestIndex({0, 0, 0})));
+  SetRgbColour(BackgroundColour);
+  const Viewport v = Drawing.view;
+  if (y1 > v.y1) Bar(v.x1, v.y1, v.x2, y1 - 1);
+  if (x1 > v.x1) Bar(v.x1, y1, x1 - 1, y2);
+  if (x2 < v.x2) Bar(x2 + 1, y1, v.x2, y2);
+  if (y2 < v.y2) Bar(v.x1, y2 + 1, v.x2, v.y2);
+}
+
+void DrawImageView(const ImageView& view, bool abortable) {
+  DrawAborted = false;
+  const store::ImageDescRecord& d = store::ImageDesc;
+  const int64_t samples = d.SamplesPerPixel;
+  const int64_t widest = std::max<int64_t>(view.SourceWidth, view.DestWidth);
+  const uint32_t sourceBytes = static_cast<uint32_t>((samples * view.SourceWidth + 7) / 8 * 8);
+  const uint32_t destinationBytes = static_cast<uint32_t>((samples * widest + 7) / 8 * 8);
+  void* source = nullptr;
+  void* destination = nullptr;
+  if (!store::TryGetMem(source, sourceBytes) || !store::TryGetMem(destination, destinationBytes)) {
+    if (source) store::FreeMem(source);
+    store::StoreSeek(store::ImageEnd);
+    // The message box "Bildaufbau" / "Nicht genügend Speicher" belongs to the
+    // dialogs; until they exist the screen just keeps what it had.
+    return;
+  }
+
+  LoadImagePalette();
+  ClearSurround(view.DestX, view.DestY, view.DestX + view.DestWidth - 1,
+                view.DestY + view.DestHeight - 1);
+
+  if (view.SourceWidth > 0 && view.SourceHeight > 0 && view.DestWidth > 0 && view.DestHeight > 0) {
+    RowPainter painter(view, static_cast<uint8_t*>(source), static_cast<uint8_t*>(destination));
+    process::RowStepper stepper;
+    process::RowStepperInit(stepper, view.SourceHeight, view.DestHeight);
+    int32_t destinationRow = view.DestY, sourceRow = view.SourceTop;
+    // The first row is drawn once; every later pass advances to a new screen row.
+    int32_t lastDestinationRow = view.DestY;
+    const int32_t endSource = view.SourceTop + view.SourceHeight;
+    const int32_t endDestination = view.DestY + view.DestHeight;
+    do {
+      painter.Draw(sourceRow, destinationRow);
+      if (abortable && destinationRow % 16 == 0 && store::KeyPressedHook()) {
+        store::ReadKeyNonZero();
+        DrawAborted = true;
+        break;
+      }
+      // The next screen row; while reducing, several source rows pass.
+      while (destinationRow == lastDestinationRow && sourceRow < endSource) {
+        process::RowStepperAdvance(stepper, sourceRow, destinationRow);
+      }
+      lastDestinationRow = destinationRow;
+    } while (destinationRow < endDestination && sourceRow < endSource);
+  }
+
+  store::StoreSeek(store::ImageEnd);
+  store::FreeMem(destination);
+  store::FreeMem(source);
+}
+
+}  // namespace display
