@@ -1,102 +1,98 @@
-// Frame conversion of the largest mode of each depth, against a plain copy
-// of the same frame's bytes. The ratio of the two is the figure that counts.
+// Host frame conversion (the machine's RenderFrame) of the largest mode of
+// each depth on the VESA board, against a plain copy of the frame's bytes.
+// The ratios of the two are the figures that count: one against the bytes
+// the frame occupies in video memory, one against the converted frame.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
-#include "machine/svga_render.h"
+#include "machine/frame.h"
+#include "machine/machine.h"
+#include "machine/vga.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBytes(size_t n) {
-  std::vector<uint8_t> v(n);
-  std::mt19937 rng(7);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
-
-enum Depth { k8, k16, k24, kPlanar };
-struct Frame {
-  int width, height, bytesPerPixel;  // planar: bytes per 8 pixels / 8
-  Depth depth;
-};
-const Frame kFrames[] = {
-    {1280, 1024, 1, k8},
-    {1024, 768, 2, k16},
-    {1024, 768, 3, k24},
-    {1280, 1024, 0, kPlanar},
+struct ModeCase {
+  uint16_t vesaMode;
+  int width, height;
+  uint32_t memoryBytes;  // the frame's bytes in video memory
 };
 
-size_t MemoryBytes(const Frame& f) {
-  size_t pixels = static_cast<size_t>(f.width) * f.height;
-  return f.depth == kPlanar ? pixels / 2 : pixels * f.bytesPerPixel;
-}
+const ModeCase kModes[] = {
+    {0x107, 1280, 1024, 1280 * 1024},      // 8-bit
+    {0x117, 1024, 768, 1024 * 768 * 2},    // 16-bit
+    {0x118, 1024, 768, 1024 * 768 * 3},    // 24-bit
+    {0x106, 1280, 1024, 1280 * 1024 / 2},  // 16 colours, four planes
+};
 
-void BM_Convert(benchmark::State& state) {
-  const Frame& f = kFrames[state.range(0)];
-  std::vector<uint8_t> vram = RandomBytes(MemoryBytes(f));
-  std::vector<uint32_t> out(static_cast<size_t>(f.width) * f.height);
-  std::array<uint32_t, 256> palette{};
-  for (uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x010101u;
-  std::array<uint32_t, 16> sixteen{};
-  for (uint32_t i = 0; i < 16; ++i) sixteen[i] = i * 0x111111u;
-  const machine::PlanarColours colours(sixteen);
-  const size_t rowBytes = MemoryBytes(f) / static_cast<size_t>(f.height);
-  for (auto _ : state) {
-    for (int y = 0; y < f.height; ++y) {
-      const uint8_t* src = vram.data() + static_cast<size_t>(y) * rowBytes;
-      uint32_t* dst = out.data() + static_cast<size_t>(y) * f.width;
-      switch (f.depth) {
-        case k8:
-          machine::ConvertRow8(src, f.width, palette, dst);
-          break;
-        case k16:
-          machine::ConvertRow565(src, f.width, dst);
-          break;
-        case k24:
-          machine::ConvertRowBgr24(src, f.width, dst);
-          break;
-        case kPlanar:
-          machine::ConvertPlanarRow(src, f.width, colours, dst);
-          break;
+struct Screen {
+  explicit Screen(const ModeCase& m) : pc(Config()), scope(pc) {
+    machine::Registers r;
+    r.ax = 0x4F02;
+    r.bx = m.vesaMode;
+    pc.Intr(0x10, r);
+    // Random pixels through the window, 4 KB granularity, all planes.
+    std::mt19937 rng(7);
+    pc.OutW(0x3C4, 0x0F02);
+    uint32_t windowBytes = m.vesaMode == 0x106 ? m.memoryBytes / 4 : m.memoryBytes;
+    for (uint32_t at = 0; at < windowBytes; at += 0x10000) {
+      machine::Registers w;
+      w.ax = 0x4F05;
+      w.dx = static_cast<uint16_t>(at / 4096);
+      pc.Intr(0x10, w);
+      for (uint32_t i = 0; i < 0x10000 && at + i < windowBytes; ++i) {
+        pc.Mem().Write8(0xA0000 + i, static_cast<uint8_t>(rng()));
       }
     }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
   }
-  state.SetLabel(std::to_string(f.width) + "x" + std::to_string(f.height));
-}
+  static machine::MachineConfig Config() {
+    machine::MachineConfig c;
+    c.adapter = 9;
+    c.heapBytes = 1 << 20;
+    c.mirrorStdout = false;
+    return c;
+  }
+  machine::Machine pc;
+  machine::MachineScope scope;
+};
 
-// A copy of the frame's bytes as they lie in video memory.
-void BM_MemcpyVideoMemory(benchmark::State& state) {
-  const Frame& f = kFrames[state.range(0)];
-  std::vector<uint8_t> vram = RandomBytes(MemoryBytes(f));
-  std::vector<uint8_t> copy(vram.size());
+void BM_RenderFrame(benchmark::State& state) {
+  const ModeCase& m = kModes[state.range(0)];
+  Screen screen(m);
+  machine::Frame frame;
   for (auto _ : state) {
-    std::memcpy(copy.data(), vram.data(), vram.size());
-    benchmark::DoNotOptimize(copy.data());
+    screen.pc.Adapter().RenderFrame(frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
     benchmark::ClobberMemory();
   }
+  if (frame.width != m.width || frame.height != m.height) state.SkipWithError("wrong geometry");
+  state.SetLabel(std::to_string(m.width) + "x" + std::to_string(m.height));
 }
 
-// A copy of the converted frame's bytes (four per pixel).
-void BM_MemcpyFrame(benchmark::State& state) {
-  const Frame& f = kFrames[state.range(0)];
-  std::vector<uint32_t> frame(static_cast<size_t>(f.width) * f.height, 0x123456);
-  std::vector<uint32_t> copy(frame.size());
+void Copy(benchmark::State& state, size_t bytes) {
+  std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
   for (auto _ : state) {
-    std::memcpy(copy.data(), frame.data(), frame.size() * 4);
-    benchmark::DoNotOptimize(copy.data());
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
 }
 
-BENCHMARK(BM_Convert)->DenseRange(0, 3);
-BENCHMARK(BM_MemcpyVideoMemory)->DenseRange(0, 3);
-BENCHMARK(BM_MemcpyFrame)->DenseRange(0, 3);
+void BM_MemcpyVideoMemoryBytes(benchmark::State& state) {
+  Copy(state, kModes[state.range(0)].memoryBytes);
+}
+
+void BM_MemcpyFrameBytes(benchmark::State& state) {
+  const ModeCase& m = kModes[state.range(0)];
+  Copy(state, static_cast<size_t>(m.width) * m.height * 4);
+}
+
+BENCHMARK(BM_RenderFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyVideoMemoryBytes)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyFrameBytes)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,28 +16,40 @@ uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-// Loops the compiler can turn into vector code; GCC needs to be asked at -O2.
-#if defined(__GNUC__) && !defined(__clang__)
-#define QUOLL_VECTORISE __attribute__((optimize("tree-vectorize")))
-#else
-#define QUOLL_VECTORISE
-#endif
+template <bool k565>
+uint32_t Colour16(uint32_t v) {
+  uint32_t r = k565 ? (v >> 11) : ((v >> 10) & 0x1F);
+  uint32_t g = k565 ? ((v >> 5) & 0x3F) : ((v >> 5) & 0x1F);
+  uint32_t b = v & 0x1F;
+  r = (r << 3) | (r >> 2);
+  g = k565 ? ((g << 2) | (g >> 4)) : ((g << 3) | (g >> 2));
+  b = (b << 3) | (b >> 2);
+  return (r << 16) | (g << 8) | b;
+}
+
+// Widening a 5- or 6-bit field only copies bits, so a pixel's colour is the
+// OR of what its low byte and its high byte give on their own.
+struct WordTables {
+  std::array<uint32_t, 256> low, high;
+};
 
 template <bool k565>
-QUOLL_VECTORISE void Row16(const uint8_t* src, int width, uint32_t* out) {
-  for (int x = 0; x < width; ++x) {
-    uint16_t word;
-    std::memcpy(&word, src + 2 * x, 2);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
-    uint32_t v = word;
-    uint32_t r = k565 ? (v >> 11) : ((v >> 10) & 0x1F);
-    uint32_t g = k565 ? ((v >> 5) & 0x3F) : ((v >> 5) & 0x1F);
-    uint32_t b = v & 0x1F;
-    r = (r << 3) | (r >> 2);
-    g = k565 ? ((g << 2) | (g >> 4)) : ((g << 3) | (g >> 2));
-    b = (b << 3) | (b >> 2);
-    out[x] = (r << 16) | (g << 8) | b;
-  }
+const WordTables& Tables16() {
+  static const WordTables t = [] {
+    WordTables w{};
+    for (uint32_t v = 0; v < 256; ++v) {
+      w.low[v] = Colour16<k565>(v);
+      w.high[v] = Colour16<k565>(v << 8);
+    }
+    return w;
+  }();
+  return t;
+}
+
+template <bool k565>
+void Row16(const uint8_t* src, int width, uint32_t* out) {
+  const WordTables& t = Tables16<k565>();
+  for (int x = 0; x < width; ++x) out[x] = t.low[src[2 * x]] | t.high[src[2 * x + 1]];
 }
 
 template <bool kBlueFirst>

@@ -44,6 +44,9 @@ class VideoMemory {
 
   void Clear() { std::fill(bytes_.begin(), bytes_.end(), uint8_t{0}); }
 
+  // The bytes themselves, for the scan-out's fast paths.
+  const uint8_t* Data() const { return bytes_.data(); }
+
  private:
   static uint32_t FromLittle(uint32_t v) {
     if constexpr (std::endian::native == std::endian::little) {

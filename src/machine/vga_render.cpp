@@ -5,6 +5,7 @@
 #include <array>
 
 #include "machine/cp437.h"
+#include "machine/svga_render.h"
 #include "machine/vga.h"
 
 namespace machine {
@@ -152,6 +153,7 @@ void Vga::RenderPlanar(const Scanout& s, Frame& frame) const {
   for (int i = 0; i < 16; ++i)
     colour[i] = dac_.Rgb(attr_.DacIndex(static_cast<uint8_t>(i & enable)));
   const int fetches = s.width / 8;
+  const PlanarColours fast(colour);
   for (int y = 0; y < s.height; ++y) {
     uint32_t* out = &frame.pixels[static_cast<size_t>(y) * frame.width];
     if (y % s.lineRepeat != 0) {
@@ -159,6 +161,13 @@ void Vga::RenderPlanar(const Scanout& s, Frame& frame) const {
       continue;
     }
     const uint32_t counter = s.start + static_cast<uint32_t>(y / s.lineRepeat) * s.rowStride;
+    // Byte addressing of a row that does not wrap: the planes of its
+    // offsets lie together in memory.
+    if (s.addressing == Crtc::AddressMode::kByte &&
+        static_cast<uint64_t>(counter) + static_cast<uint64_t>(fetches) <= vram_.PlaneBytes()) {
+      ConvertPlanarRow(vram_.Data() + static_cast<size_t>(counter) * 4, fetches * 8, fast, out);
+      continue;
+    }
     for (int f = 0; f < fetches; ++f) {
       const uint32_t p = vram_.Planes(PlaneOffset(s, counter + f));
       for (int bit = 7; bit >= 0; --bit) {
@@ -187,6 +196,13 @@ void Vga::RenderPacked(const Scanout& s, Frame& frame) const {
 }
 
 void Vga::RenderLinear(const Scanout& s, Frame& frame) const {
+  std::array<uint32_t, 256> palette;
+  for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = dac_.Rgb(static_cast<uint8_t>(i));
+  const uint32_t bytesPerPixel =
+      s.format == PixelFormat::kLinear8                                      ? 1
+      : s.format == PixelFormat::kRgb555 || s.format == PixelFormat::kRgb565 ? 2
+                                                                             : 3;
+  const uint64_t rowBytes = static_cast<uint64_t>(s.width) * bytesPerPixel;
   for (int y = 0; y < s.height; ++y) {
     uint32_t* out = &frame.pixels[static_cast<size_t>(y) * frame.width];
     if (y % s.lineRepeat != 0) {
@@ -194,6 +210,28 @@ void Vga::RenderLinear(const Scanout& s, Frame& frame) const {
       continue;
     }
     uint32_t a = s.start + static_cast<uint32_t>(y / s.lineRepeat) * s.rowStride;
+    // A row that lies inside memory without wrapping: converted in one go.
+    if (a + rowBytes <= vram_.SizeBytes()) {
+      const uint8_t* src = vram_.Data() + a;
+      switch (s.format) {
+        case PixelFormat::kLinear8:
+          ConvertRow8(src, s.width, palette, out);
+          break;
+        case PixelFormat::kRgb555:
+          ConvertRow555(src, s.width, out);
+          break;
+        case PixelFormat::kRgb565:
+          ConvertRow565(src, s.width, out);
+          break;
+        case PixelFormat::kBgr24:
+          ConvertRowBgr24(src, s.width, out);
+          break;
+        default:
+          ConvertRowRgb24(src, s.width, out);
+          break;
+      }
+      continue;
+    }
     for (int x = 0; x < s.width; ++x) {
       switch (s.format) {
         case PixelFormat::kLinear8:
