@@ -102,7 +102,7 @@ void VideoBios::Int10(Registers& regs) {
       WriteCharacters(regs.BH(), regs.AL(), regs.BL(), regs.cx, regs.AH() == 0x09);
       break;
     case 0x0E:
-      Teletype(regs.AL());
+      Teletype(regs.AL(), regs.BL());
       break;
     case 0x0F:
       regs.SetAL(

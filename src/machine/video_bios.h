@@ -31,7 +31,8 @@ class VideoBios {
   bool SetModeNumber(uint16_t mode, bool clear);
   // AH=0Eh on the active page: CR, LF, BS, BEL (a tone, nothing on screen); wraps at the last
   // column, scrolls at the last line. Standard output of DOS goes through here.
-  void Teletype(uint8_t ch);
+  // In graphics modes the character is drawn in graphicsColour.
+  void Teletype(uint8_t ch, uint8_t graphicsColour = 0x07);
   void TeletypeText(std::string_view cp437);
   // BEL: the speaker's half-second tone.
   void Beep();
@@ -50,6 +51,20 @@ class VideoBios {
                        bool withAttribute);
   uint32_t CellAddress(uint8_t page, int row, int col) const;
   bool TextMode() const;
+
+  // Character output in the graphics modes whose screen fits the A000h
+  // window (the planar modes and mode 13h): cells 8 dots wide and the
+  // mode's character height high.
+  struct GraphicsText {
+    bool packed;       // one byte per pixel (mode 13h), else planar
+    int bytesPerLine;  // of one scan line (per plane in planar modes)
+    int charHeight;
+    uint32_t base;  // linear address of the active page
+  };
+  bool GraphicsTextLayout(uint8_t page, GraphicsText& layout) const;
+  void DrawGlyph(const GraphicsText& layout, int row, int col, uint8_t ch, uint8_t colour);
+  void GraphicsScroll(const GraphicsText& layout, int lines, bool up, uint8_t colour, int top,
+                      int left, int bottom, int right);
 
   void Palette(Registers& regs);  // AH=10h
   void WriteAttribute(uint8_t index, uint8_t value);

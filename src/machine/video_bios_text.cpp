@@ -96,7 +96,6 @@ void VideoBios::SetActivePage(uint8_t page) {
 
 void VideoBios::Scroll(int lines, bool up, uint8_t attribute, int top, int left, int bottom,
                        int right) {
-  if (!TextMode()) return;
   const int columns = Bda16(bda::kColumns);
   const int rows = Bda8(bda::kRowsMinusOne) + 1;
   if (right >= columns) right = columns - 1;
@@ -105,6 +104,13 @@ void VideoBios::Scroll(int lines, bool up, uint8_t attribute, int top, int left,
   const int height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   const uint8_t page = Bda8(bda::kActivePage);
+  if (!TextMode()) {
+    GraphicsText layout;
+    if (GraphicsTextLayout(page, layout)) {
+      GraphicsScroll(layout, lines, up, attribute, top, left, bottom, right);
+    }
+    return;
+  }
   const size_t width = static_cast<size_t>(right - left + 1) * 2;
   Memory& mem = machine_.Mem();
   uint8_t row[2 * 256];
@@ -126,11 +132,20 @@ void VideoBios::Scroll(int lines, bool up, uint8_t attribute, int top, int left,
 
 void VideoBios::WriteCharacters(uint8_t page, uint8_t ch, uint8_t attribute, uint16_t count,
                                 bool withAttribute) {
-  if (!TextMode() || page >= kPages) return;
+  if (page >= kPages) return;
   Cell c = CursorPosition(page);
   const int columns = Bda16(bda::kColumns);
   const int cells = columns * (Bda8(bda::kRowsMinusOne) + 1);
   int index = c.row * columns + c.col;
+  if (!TextMode()) {
+    // In graphics both calls draw in the colour of BL; bit 7 XORs.
+    GraphicsText layout;
+    if (!GraphicsTextLayout(page, layout)) return;
+    for (uint16_t i = 0; i < count && index < cells; ++i, ++index) {
+      DrawGlyph(layout, index / columns, index % columns, ch, attribute);
+    }
+    return;
+  }
   Memory& mem = machine_.Mem();
   // The characters run on across rows; the BIOS stops at the page's end.
   for (uint16_t i = 0; i < count && index < cells; ++i, ++index) {
@@ -140,8 +155,10 @@ void VideoBios::WriteCharacters(uint8_t page, uint8_t ch, uint8_t attribute, uin
   }
 }
 
-void VideoBios::Teletype(uint8_t ch) {
-  if (!TextMode()) return;
+void VideoBios::Teletype(uint8_t ch, uint8_t graphicsColour) {
+  const bool text = TextMode();
+  GraphicsText layout{};
+  if (!text && !GraphicsTextLayout(Bda8(bda::kActivePage), layout)) return;
   const uint8_t page = Bda8(bda::kActivePage);
   const int columns = Bda16(bda::kColumns);
   const int rows = Bda8(bda::kRowsMinusOne) + 1;
@@ -160,7 +177,11 @@ void VideoBios::Teletype(uint8_t ch) {
       ++c.row;
       break;
     default:
-      machine_.Mem().Write8(CellAddress(page, c.row, c.col), ch);
+      if (text) {
+        machine_.Mem().Write8(CellAddress(page, c.row, c.col), ch);
+      } else {
+        DrawGlyph(layout, c.row, c.col, ch, graphicsColour);
+      }
       if (++c.col >= columns) {
         c.col = 0;
         ++c.row;
@@ -168,8 +189,9 @@ void VideoBios::Teletype(uint8_t ch) {
       break;
   }
   if (c.row >= rows) {
-    // The new line takes the attribute of the cell the cursor is on.
-    uint8_t attribute = machine_.Mem().Read8(CellAddress(page, rows - 1, c.col) + 1);
+    // The new line takes the attribute of the cell the cursor is on (in
+    // graphics: background colour 0).
+    uint8_t attribute = text ? machine_.Mem().Read8(CellAddress(page, rows - 1, c.col) + 1) : 0;
     Scroll(1, true, attribute, 0, 0, rows - 1, columns - 1);
     c.row = rows - 1;
   }
