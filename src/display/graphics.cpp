@@ -7,6 +7,7 @@
 #include "display/draw_state.h"
 #include "display/mode_set.h"
 #include "display/palette.h"
+#include "display/render_convert.h"
 #include "display/screen_state.h"
 #include "machine/cp437.h"
 #include "machine/machine.h"
@@ -127,7 +128,10 @@ bool EnterGraphics(uint16_t imageBits) {
   const uint8_t screenBits = Screen.screenBits;
   const uint8_t bits = Screen.imageBits;
 
-  if (screenBits >= 8 && bits < 8 && !Allocate(Graphics.pixelExpansion, 2048)) return false;
+  if (screenBits >= 8 && bits < 8) {
+    if (!Allocate(Graphics.pixelExpansion, 2048)) return false;
+    BuildExpansionTable(bits, Graphics.pixelExpansion);
+  }
 
   uint16_t segment = SegmentOf(mode.memoryKind);
   if (segment == 0) {

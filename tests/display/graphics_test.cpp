@@ -54,6 +54,18 @@ TEST(EnterGraphicsTest, SetsTheModeAndPreparesItsBuffers) {
   EXPECT_TRUE(m.pc.Exits().Empty());
 }
 
+TEST(EnterGraphicsTest, ExpansionTableForShallowImagesOnDeepScreens) {
+  DisplayMachine m(0);
+  CurrentMode = MakeMode(320, 200, 8, 1, 0x13, 320);
+  ASSERT_TRUE(EnterGraphics(1));
+  ASSERT_NE(Graphics.pixelExpansion, nullptr);
+  // Entry A5h of a 1-bit image: its bits, most significant first.
+  const uint8_t* e = Graphics.pixelExpansion + 0xA5 * 8;
+  EXPECT_EQ(std::vector<uint8_t>(e, e + 8), (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 1}));
+  LeaveGraphics();
+  EXPECT_EQ(Graphics.pixelExpansion, nullptr);
+}
+
 TEST(EnterGraphicsTest, AModeTheAdapterLacksFailsAndLeavesTheNoticeVisible) {
   DisplayMachine m(0);
   CurrentMode = MakeMode(640, 480, 8, 1, 0x2E, 640);
