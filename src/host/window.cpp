@@ -328,8 +328,30 @@ struct WindowFrontEnd::Impl {
   }
 };
 
+// SDL falls back to drivers that show nothing (offscreen, dummy) when there
+// is no display; those count as no window, unless asked for by name.
+static bool InitVideo(std::string& error) {
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if (!wanted && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    error = "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!wanted && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display can be opened";
+    return false;
+  }
+  return true;
+}
+
 bool WindowFrontEnd::DisplayAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  std::string error;
+  if (!InitVideo(error)) return false;
   bool ok = SDL_GetNumVideoDisplays() > 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
@@ -338,8 +360,8 @@ bool WindowFrontEnd::DisplayAvailable() {
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(machine::Machine& machine,
                                                      std::optional<KeyScript> script,
                                                      std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no window: ") + SDL_GetError();
+  if (!InitVideo(error)) {
+    error = "no window: " + error;
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(machine);

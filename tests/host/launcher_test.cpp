@@ -96,22 +96,23 @@ TEST(LauncherTest, ProgramGetsDosPathsAndItsEnvironmentAndTheUsedUpScriptEndsIt)
 
 TEST(LauncherTest, BadSettingsEndTheBinaryWithCode2BeforeTheProgramRuns) {
   std::string dir = TempDir();
-  const char* cases[] = {
-      "QUOLL_KEYS='ab{Bogus}'",
-      "QUOLL_ADAPTER=et9000",
-      "QUOLL_HEAP=lots",
-      "QUOLL_DISPLAY=terminal",
+  const std::pair<const char*, const char*> cases[] = {
+      {"QUOLL_KEYS='ab{Bogus}'", "{Bogus}"},
+      {"QUOLL_ADAPTER=et9000", "QUOLL_ADAPTER"},
+      {"QUOLL_HEAP=lots", "QUOLL_HEAP"},
+      {"QUOLL_DISPLAY=terminal", "QUOLL_DISPLAY"},
+      {"QUOLL_DISPLAY=window", "QUOLL_DISPLAY=window"},  // no display to open
   };
-  for (const char* setting : cases) {
+  for (const auto& [setting, message] : cases) {
     SCOPED_TRACE(setting);
-    std::string cmd = std::string("env QUOLL_DISPLAY=none QUOLL_HOME=") + dir + "/home " + setting +
-                      " " + QUOLL_BINARY + " >" + dir + "/out 2>" + dir + "/err";
+    std::string cmd =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY QUOLL_DISPLAY=none QUOLL_HOME=") + dir +
+        "/home " + setting + " " + QUOLL_BINARY + " >" + dir + "/out 2>" + dir + "/err";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(ReadFile(dir + "/out"), "");
-    std::string name(setting, std::string(setting).find('='));
-    EXPECT_NE(ReadFile(dir + "/err").find(name), std::string::npos) << ReadFile(dir + "/err");
+    EXPECT_NE(ReadFile(dir + "/err").find(message), std::string::npos) << ReadFile(dir + "/err");
   }
 }
 
