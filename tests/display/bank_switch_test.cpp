@@ -9,6 +9,7 @@
 #include "display/adapters.h"
 #include "display/bank_switch.h"
 #include "machine/machine.h"
+#include "machine/vga.h"
 
 namespace display {
 namespace {
@@ -81,6 +82,52 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kParadise, 5, {{0x3CE, 0x0F}, {0x3CF, 0x05}, {0x3CE, 0x09}, {0x3CF, 0x50}}},
         Case{kSpeedStar24X, 2, {{0x3CE, 0x0F}, {0x3CF, 0x05}, {0x3CE, 0x09}, {0x3CF, 0x20}}},
         Case{kOak, 5, {{0x3DF, 0x55}}}));
+
+}  // namespace
+}  // namespace display
+
+namespace display {
+namespace {
+
+// The same switches on the emulated chips: the register reads back what
+// was sent, and the window shows that bank.
+TEST(BankOnChipTest, RegistersReadBackAndTheWindowMoves) {
+  struct Case {
+    int adapter;
+    uint16_t mode;
+    uint16_t bank;
+    uint16_t port;
+    int index;  // -1: a plain port
+    uint8_t value;
+  };
+  for (Case c :
+       {Case{kTsengEt4000, 0x2E, 5, 0x3CD, -1, 0x55}, Case{kTsengEt3000, 0x2E, 5, 0x3CD, -1, 0x6D},
+        Case{kTrident8900, 0x5D, 0, 0x3C4, 0x0E, 0x00},
+        Case{kTrident8900, 0x5D, 6, 0x3C4, 0x0E, 0x06}}) {
+    machine::MachineConfig config;
+    config.adapter = c.adapter;
+    config.heapBytes = 1 << 20;
+    machine::Machine pc(config);
+    machine::MachineScope scope(pc);
+    ResetAdapterTables();
+    SelectAdapter(static_cast<uint16_t>(c.adapter));
+    const AdapterDef& a = CurrentAdapter.def;
+    for (uint16_t i = 0; i < a.modeCount; ++i) {
+      if (a.modeTable[i].modeNumber == c.mode && a.modeTable[i].Depth() == 8) {
+        ASSERT_TRUE(a.setMode(a.modeTable[i]));
+      }
+    }
+    SetBank(c.bank);
+    if (c.index < 0) {
+      EXPECT_EQ(pc.In(c.port), c.value) << c.adapter;
+    } else {
+      pc.Out(c.port, static_cast<uint8_t>(c.index));
+      EXPECT_EQ(pc.In(static_cast<uint16_t>(c.port + 1)), c.value) << c.adapter;
+    }
+    pc.Mem().Write8(0xA0000 + 0x42, 0xE7);
+    EXPECT_EQ(pc.Adapter().Vram().Linear(c.bank * 0x10000u + 0x42), 0xE7) << c.adapter;
+  }
+}
 
 }  // namespace
 }  // namespace display
