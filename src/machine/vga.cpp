@@ -9,14 +9,19 @@ namespace machine {
 
 namespace {
 
-// Input status 1 in virtual time: a frame lasts kStatusReadsPerFrame reads,
-// the last kRetraceReads of them in vertical retrace; display enable
-// toggles on every read. Each frame moves the virtual clock by one 70 Hz
-// frame, so retrace waits take the time they would on a PC.
-constexpr uint32_t kStatusReadsPerFrame = 32;
-constexpr uint32_t kRetraceReads = 4;
+// The beam as input status 1 shows it: a 70 Hz frame of 449 lines (31.8 us
+// each), 400 of them displayed, vertical retrace in lines 412-413. In
+// virtual time every read moves the beam by half a line, so display enable
+// toggles from read to read, a retrace wait takes a frame's worth of reads,
+// and each frame moves the virtual clock by its 14.3 ms. In real time the
+// beam follows the clock.
+constexpr uint32_t kLinesPerFrame = 449;
+constexpr uint32_t kDisplayedLines = 400;
+constexpr uint32_t kRetraceFirstLine = 412;
+constexpr uint32_t kRetraceLines = 2;
 constexpr uint64_t kFrameMicros = 14286;
-constexpr uint64_t kRetraceMicros = 1100;
+constexpr uint32_t kReadsPerFrame = 2 * kLinesPerFrame;
+constexpr uint32_t kPollEveryReads = 64;
 
 enum Status1Bits : uint8_t { kDisplayInactive = 0x01, kVerticalRetrace = 0x08 };
 
@@ -113,29 +118,29 @@ void Vga::WriteCrtc(uint8_t index, uint8_t value) {
 
 uint8_t Vga::InputStatus1() {
   attr_.ResetFlipFlop();
-  bool retrace;
-  bool inactive;
   Clock& clock = machine_.Time();
   ++statusReads_;
+  uint32_t line;
+  bool blankHalf;  // the horizontal blank part of the line
   if (clock.GetKind() == Clock::Kind::kVirtual) {
-    uint32_t phase = statusReads_ % kStatusReadsPerFrame;
-    retrace = phase >= kStatusReadsPerFrame - kRetraceReads;
-    inactive = retrace || (phase & 1);
-    if (phase == kStatusReadsPerFrame - kRetraceReads) {
-      // A new frame: its time passes in the virtual clock.
-      retraceMicros_ += kFrameMicros;
-      clock.Advance(retraceMicros_ / 1000);
-      retraceMicros_ %= 1000;
-      machine_.Poll();
+    const uint32_t phase = statusReads_ % kReadsPerFrame;
+    line = phase / 2;
+    blankHalf = phase & 1;
+    if (phase == 0) {
+      frameMicros_ += kFrameMicros;
+      clock.Advance(frameMicros_ / 1000);
+      frameMicros_ %= 1000;
     }
   } else {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     auto us =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-    retrace = us % kFrameMicros >= kFrameMicros - kRetraceMicros;
-    inactive = retrace || (statusReads_ & 1);
-    if (statusReads_ % kStatusReadsPerFrame == 0) machine_.Poll();
+    line = static_cast<uint32_t>(us % kFrameMicros * kLinesPerFrame / kFrameMicros);
+    blankHalf = statusReads_ & 1;
   }
+  if (statusReads_ % kPollEveryReads == 0) machine_.Poll();
+  const bool retrace = line >= kRetraceFirstLine && line < kRetraceFirstLine + kRetraceLines;
+  const bool inactive = line >= kDisplayedLines || blankHalf;
   return static_cast<uint8_t>((retrace ? kVerticalRetrace : 0) | (inactive ? kDisplayInactive : 0));
 }
 

@@ -123,7 +123,7 @@ class Vga : public VideoWindow, public PortDevice {
   void RenderLinear(const Scanout& s, Frame& frame) const;
 
   uint32_t statusReads_ = 0;
-  uint64_t retraceMicros_ = 0;
+  uint64_t frameMicros_ = 0;
   bool drawCursor_ = false;
 };
 

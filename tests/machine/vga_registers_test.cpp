@@ -200,20 +200,28 @@ TEST_F(VgaTest, PaletteTakesWritesOnlyWhilePasIsClear) {
 
 TEST_F(VgaTest, RetraceWaitsEndAndAdvanceVirtualTime) {
   auto retrace = [&] { return (pc.In(0x3DA) & 0x08) != 0; };
-  uint64_t before = pc.Time().ElapsedMs();
-  int reads = 0;
-  for (int frame = 0; frame < 70; ++frame) {
+  auto waitRetrace = [&] {
+    int reads = 0;
     while (retrace()) ++reads;
     while (!retrace()) ++reads;
+    return reads;
+  };
+  waitRetrace();
+  uint64_t before = pc.Time().ElapsedMs();
+  int reads = 0;
+  for (int frame = 0; frame < 70; ++frame) reads += waitRetrace();
+  EXPECT_LT(reads, 70 * 1000);
+  EXPECT_NEAR(static_cast<double>(pc.Time().ElapsedMs() - before), 1000.0, 1.0);
+  // Display enable: set in every horizontal blank, so a wait for it and
+  // for its end (once per DAC entry) takes a line, not a frame.
+  int enableChanges = 0;
+  bool last = pc.In(0x3DA) & 1;
+  for (int i = 0; i < 1000; ++i) {
+    bool now = pc.In(0x3DA) & 1;
+    enableChanges += now != last;
+    last = now;
   }
-  EXPECT_LT(reads, 70 * 64);
-  uint64_t elapsed = pc.Time().ElapsedMs() - before;
-  EXPECT_GE(elapsed, 990u);
-  EXPECT_LE(elapsed, 1010u);
-  // Display enable toggles within a few reads.
-  bool seen[2] = {false, false};
-  for (int i = 0; i < 4; ++i) seen[pc.In(0x3DA) & 1] = true;
-  EXPECT_TRUE(seen[0] && seen[1]);
+  EXPECT_GE(enableChanges, 700);
 }
 
 TEST_F(VgaTest, MiscOutputMovesTheCrtcAndStatusPorts) {
