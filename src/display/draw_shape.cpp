@@ -156,9 +156,13 @@ void FillPolygon(int count, const int16_t* points) {
   struct Edge {
     int x1, y1, x2, y2;  // y1 < y2
   };
-  std::vector<Edge> edges;
+  std::vector<Edge> edges, flat;
   auto addEdge = [&](int ax, int ay, int bx, int by) {
-    if (ay == by) return;  // horizontal edges add no crossings
+    if (ay == by) {
+      // Horizontal edges add no crossings; they are drawn as they are.
+      flat.push_back({std::min(ax, bx), ay, std::max(ax, bx), by});
+      return;
+    }
     if (ay > by) {
       std::swap(ax, bx);
       std::swap(ay, by);
@@ -193,10 +197,8 @@ void FillPolygon(int count, const int16_t* points) {
   for (int y = std::max(minY, clip.top); y <= std::min(maxY, clip.bottom); ++y) {
     crossings.clear();
     for (const Edge& e : edges) {
-      // Half-open, so that a vertex between two edges counts once; the
-      // last row closes the edges that end on it.
-      const bool spans = y == maxY ? (y > e.y1 && y <= e.y2) : (y >= e.y1 && y < e.y2);
-      if (!spans) continue;
+      // Half-open, so that a vertex between two edges counts once.
+      if (y < e.y1 || y >= e.y2) continue;
       const int64_t num = static_cast<int64_t>(y - e.y1) * (e.x2 - e.x1);
       const int64_t den = e.y2 - e.y1;
       // x on the edge, rounded half up as an error-term walk rounds.
@@ -209,6 +211,14 @@ void FillPolygon(int count, const int16_t* points) {
       const int to = std::min(crossings[i + 1], clip.right);
       if (from <= to) HLine(from, to, y);
     }
+  }
+  // The outline's horizontal edges and its bottom vertices, which the
+  // half-open rows leave out.
+  for (const Edge& e : flat) {
+    if (e.y1 >= clip.top && e.y1 <= clip.bottom) HLine(e.x1, e.x2, e.y1);
+  }
+  for (const Edge& e : edges) {
+    if (e.y2 >= clip.top && e.y2 <= clip.bottom) HLine(e.x2, e.x2, e.y2);
   }
   heap.Free(work);
 }
