@@ -49,7 +49,11 @@ class GraphicsMachine {
   }
 
   // The buffers of the graphics set-up belong to this machine's heap.
-  ~GraphicsMachine() { display::Graphics = display::GraphicsSetup{}; }
+  // Leaving graphics also takes the exit routine off this machine's chain.
+  ~GraphicsMachine() {
+    display::LeaveGraphics();
+    display::Graphics = display::GraphicsSetup{};
+  }
   GraphicsMachine(const GraphicsMachine&) = delete;
   GraphicsMachine& operator=(const GraphicsMachine&) = delete;
 

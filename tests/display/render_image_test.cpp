@@ -192,10 +192,10 @@ void CheckWholeImage(GraphicsMachine& pc, const ModeCase& mode, const TestImage&
 // (blue-first 24-bit rows) and a 24-bit board with red first.
 TEST(DrawImageView, EveryDepthPairDrawsAsTheFormulasSay) {
   const ModeCase modes[] = {
-      {0, 640, 480, 1},   {0, 640, 480, 4},   {2, 640, 480, 8},   {2, 1024, 768, 4},
-      {2, 1024, 768, 8},  {12, 800, 600, 15}, {9, 1280, 1024, 4}, {9, 800, 600, 8},
-      {9, 1024, 768, 15}, {9, 1024, 768, 16}, {9, 1024, 768, 24}, {10, 640, 480, 24},
-      {2, 640, 350, 1},
+      {0, 640, 480, 1},   {0, 640, 480, 4},   {0, 320, 200, 8},   {2, 640, 480, 8},
+      {2, 1024, 768, 4},  {2, 1024, 768, 8},  {12, 800, 600, 15}, {9, 1280, 1024, 4},
+      {9, 800, 600, 8},   {9, 1024, 768, 15}, {9, 1024, 768, 16}, {9, 1024, 768, 24},
+      {10, 640, 480, 24}, {2, 640, 350, 1},
   };
   for (const ModeCase& mode : modes) {
     for (int bits : {1, 2, 4, 8, 24}) {
