@@ -46,7 +46,9 @@ RestoreTextRoutine innerRestoreText = nullptr;
 
 bool WrappedSetMode(const VideoMode& mode) {
   if (Screen.graphicsOn) {
-    if (mode.modeNumber == Screen.lastModeSet) return true;
+    // The same number at another depth (a HiColor row beside the 256-colour
+    // row of that number) is another mode.
+    if (mode.modeNumber == Screen.lastModeSet && mode.Depth() == Screen.lastModeDepth) return true;
     if (innerRestoreText) innerRestoreText();
     Screen.graphicsOn = false;
   }
@@ -194,6 +196,7 @@ bool CallSetMode(const VideoMode& mode) {
   if (ok) {
     Screen.graphicsOn = true;
     Screen.lastModeSet = mode.modeNumber;
+    Screen.lastModeDepth = mode.Depth();
   }
   return ok;
 }

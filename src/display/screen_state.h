@@ -31,7 +31,8 @@ struct ScreenState {
   uint8_t savedDisplayPage = 0;
   uint16_t vesaBankMultiplier = 1;  // 64 KB / window granularity
   bool graphicsOn = false;
-  uint16_t lastModeSet = 0;  // mode number of the last successful set
+  uint16_t lastModeSet = 0;    // mode number of the last successful set
+  uint16_t lastModeDepth = 0;  // and its depth (HiColor rows share numbers)
 };
 
 extern ScreenState Screen;

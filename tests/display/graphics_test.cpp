@@ -163,6 +163,21 @@ TEST(ModeSetWrapperTest, SkipsTheSameModeAndHoldsGraphicsInSlideShows) {
   EXPECT_EQ(m.BiosMode(), 3);
 }
 
+TEST(ModeSetWrapperTest, AHiColorRowIsNotTheSameModeAsItsNumbersPaletteRow) {
+  DisplayMachine m(kEt4000HiColor);
+  SelectAdapter(kEt4000HiColor);
+  InstallModeSetWrapper();
+  SlideShow = true;
+  CurrentMode = MakeMode(640, 480, 8, 1, 0x2E, 640);
+  ASSERT_TRUE(EnterGraphics(8));
+  LeaveGraphics();
+  CurrentMode = MakeMode(640, 480, 15, 1, 0x2E, 1280);
+  ASSERT_TRUE(EnterGraphics(15));
+  EXPECT_EQ(m.pc.Adapter().CurrentScanout().format, machine::PixelFormat::kRgb555);
+  SlideShow = false;
+  LeaveGraphics();
+}
+
 TEST(SelectAdapterTest, AnIndexAbove16EndsTheProgram) {
   DisplayMachine m(0);
   EXPECT_EQ(m.pc.Run([] {
