@@ -1,6 +1,7 @@
 #include "ui/file_selector.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "machine/cp437.h"
@@ -126,6 +127,7 @@ class Selector {
     } else {
       marks_.Delete();
     }
+    LastHighlight = static_cast<int16_t>(highlight_);
     Close();
     if (nothingFound_) store::WriteLn("Keine passende Datei!");
     return result;
@@ -143,10 +145,12 @@ class Selector {
     store::OpenTextWindow(x1_, y1_, x2_, y2_, "", "", save_);
     cursorShape_ = CursorShape();
     SetCursorShape(0x2000);
-    exitId_ = Pc().Exits().Push([this] {
-      store::CloseTextWindow(save_);
-      SetCursorShape(cursorShape_);
-      store::TextWindowAttr = callerWindowAttr_;
+    // The routine runs after this object is gone: it keeps what it needs.
+    auto open = open_;
+    exitId_ = Pc().Exits().Push([open, shape = cursorShape_, attr = callerWindowAttr_] {
+      store::CloseTextWindow(*open);
+      SetCursorShape(shape);
+      store::TextWindowAttr = attr;
       store::WriteLn("Programm wurde vom Benutzer abgebrochen.");
     });
   }
@@ -530,7 +534,8 @@ class Selector {
   bool nothingFound_ = false;
   uint8_t callerWindowAttr_ = 0x1F;
   uint16_t cursorShape_ = 0x0607;
-  store::TextWindowSave save_;
+  std::shared_ptr<store::TextWindowSave> open_ = std::make_shared<store::TextWindowSave>();
+  store::TextWindowSave& save_ = *open_;
   machine::ExitChain::Id exitId_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "machine/cp437.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "machine/vga.h"
 #include "store/keyboard.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
