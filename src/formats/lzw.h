@@ -73,25 +73,28 @@ class TiffLzwDecoder {
 
   TiffLzwParams params_;
   TiffLzwIo* io_ = nullptr;
-  std::vector<uint8_t> row_;
+  std::vector<uint8_t> row_;  // rowLength_ bytes and 8 spare for whole-word stores
+  uint32_t rowLength_ = 0;
   uint32_t rowFill_ = 0;
   int32_t rowCounter_ = 0;
 
   std::vector<uint16_t> prefix_;  // 4096 = root, 4097 = not defined
   std::vector<uint8_t> suffix_;
-  std::vector<uint8_t> first_;    // first byte of each code's string
+  // The first (up to) 8 bytes of each code's string, the first byte lowest.
+  std::vector<uint64_t> head_;
   std::vector<uint16_t> length_;  // length of each code's string
   std::vector<uint8_t> stack_;
   std::vector<uint8_t> input_;
   uint32_t inputCount_ = 0;
   uint32_t inputPos_ = 0;
-  int64_t bytesLeft_ = 0;
-  uint32_t bits_ = 0;
+  int64_t bytesLeft_ = 0;  // bytes of the strip not yet in the input buffer
+  uint64_t bits_ = 0;
   int bitCount_ = 0;
   int width_ = 9;
   uint16_t mask_ = 511;
   uint16_t limit_ = 511;
   uint16_t nextCode_ = 258;
+  bool heldEntry_ = false;  // the entry at nextCode_ was written without advancing
   LzwError error_ = LzwError::kNone;
 };
 

@@ -1,6 +1,7 @@
 // TIFF LZW: the strip decoder, the buffer encoder and horizontal
 // differencing.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "formats/lzw.h"
@@ -17,6 +18,8 @@ constexpr uint16_t kRoot = 4096;
 constexpr uint16_t kUndefined = 4097;
 constexpr uint32_t kInputBlock = 4096;
 constexpr uint32_t kLongestChain = 4095;
+// The string heads are stored into rows as whole little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 }  // namespace
 
@@ -27,10 +30,11 @@ bool TiffLzwDecoder::Begin(const TiffLzwParams& params, TiffLzwIo* io) {
   params_ = params;
   io_ = io;
   // A CMYK row is converted in place to RGB, never longer than the row.
-  row_.assign(static_cast<size_t>(params.bytesPerRow), 0);
+  rowLength_ = static_cast<uint32_t>(params.bytesPerRow);
+  row_.assign(rowLength_ + 8u, 0);
   prefix_.assign(kTableSize, kUndefined);
   suffix_.assign(kTableSize, 0);
-  first_.assign(kTableSize, 0);
+  head_.assign(kTableSize, 0);
   length_.assign(kTableSize, 0);
   stack_.assign(kTableSize + 1, 0);
   input_.assign(kInputBlock, 0);
@@ -39,15 +43,18 @@ bool TiffLzwDecoder::Begin(const TiffLzwParams& params, TiffLzwIo* io) {
   return true;
 }
 
+// The roots never change (entries are added from 258 on), so a reset only
+// forgets the added entries: a code is defined when it lies below the next
+// free code (or is the entry held back at the end of a strip).
 void TiffLzwDecoder::ResetTable() {
-  std::fill(prefix_.begin(), prefix_.end(), kUndefined);
   for (uint16_t b = 0; b < 256; ++b) {
     prefix_[b] = kRoot;
     suffix_[b] = static_cast<uint8_t>(b);
-    first_[b] = static_cast<uint8_t>(b);
+    head_[b] = b;
     length_[b] = 1;
   }
   nextCode_ = kFirstFree;
+  heldEntry_ = false;
   width_ = 9;
   mask_ = 511;
   limit_ = 511;
@@ -61,6 +68,7 @@ bool TiffLzwDecoder::Refill() {
     error_ = LzwError::kRead;
     return false;
   }
+  bytesLeft_ -= inputCount_;
   if (io_->Aborted()) {
     error_ = LzwError::kAborted;
     return false;
@@ -72,11 +80,9 @@ bool TiffLzwDecoder::Refill() {
 // the strip has no more bytes (or a refill failed, which sets the error).
 bool TiffLzwDecoder::LoadBits(int wanted) {
   while (bitCount_ < wanted) {
-    if (bytesLeft_ <= 0) return false;
-    if (inputPos_ == inputCount_ && !Refill()) return false;
+    if (inputPos_ == inputCount_ && (bytesLeft_ <= 0 || !Refill())) return false;
     bits_ = (bits_ << 8) | input_[inputPos_++];
     bitCount_ += 8;
-    --bytesLeft_;
   }
   return true;
 }
@@ -86,24 +92,7 @@ uint16_t TiffLzwDecoder::PeekBits(int width) const {
 }
 
 bool TiffLzwDecoder::ReadCode(uint16_t& code) {
-  if (bitCount_ < width_) {
-    // Fast path: the whole code lies in the input buffer.
-    if (bytesLeft_ >= 2 && inputCount_ - inputPos_ >= 2) {
-      bits_ = (bits_ << 16) | (uint32_t{input_[inputPos_]} << 8) | input_[inputPos_ + 1];
-      inputPos_ += 2;
-      bytesLeft_ -= 2;
-      bitCount_ += 16;
-      if (bitCount_ - 8 >= width_) {
-        // One byte too many: give it back so the bit state stays within a byte.
-        --inputPos_;
-        ++bytesLeft_;
-        bits_ >>= 8;
-        bitCount_ -= 8;
-      }
-    } else if (!LoadBits(width_)) {
-      return false;
-    }
-  }
+  if (bitCount_ < width_ && !LoadBits(width_)) return false;
   bitCount_ -= width_;
   code = static_cast<uint16_t>((bits_ >> bitCount_) & mask_);
   return true;
@@ -115,14 +104,17 @@ void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
   uint16_t code = nextCode_;
   prefix_[code] = prefix;
   suffix_[code] = byte;
-  first_[code] = first_[prefix];
+  const uint32_t prefixLength = length_[prefix];
+  head_[code] =
+      prefixLength < 8 ? head_[prefix] | uint64_t{byte} << (8 * prefixLength) : head_[prefix];
   // A corrupt stream can chain an entry to itself; the length saturates so
   // that Emit refuses it instead of walking on.
   length_[code] = static_cast<uint16_t>(std::min<uint32_t>(length_[prefix] + 1u, kTableSize));
   uint16_t n = static_cast<uint16_t>(code + 1);
   if (n == limit_) {
-    int64_t unreadBits = bytesLeft_ * 8 + bitCount_;
-    if (bytesLeft_ <= 4 && unreadBits >= width_ && unreadBits < 2 * width_) {
+    // Bits of the strip still unread, and whole bytes among them.
+    int64_t unreadBits = (bytesLeft_ + inputCount_ - inputPos_) * 8 + bitCount_;
+    if (unreadBits / 8 <= 4 && unreadBits >= width_ && unreadBits < 2 * width_) {
       // Exactly one code remains. Encoders differ in whether they widen the
       // code before the final End of Information: keep the width unless the
       // remaining bits read as End of Information only at the wider width.
@@ -130,7 +122,10 @@ void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
       bool endAtOldWidth = bitCount_ >= width_ && PeekBits(width_) == kEndOfInformation;
       bool endAtNewWidth =
           width_ < 12 && bitCount_ >= width_ + 1 && PeekBits(width_ + 1) == kEndOfInformation;
-      if (endAtOldWidth || !endAtNewWidth) return;
+      if (endAtOldWidth || !endAtNewWidth) {
+        heldEntry_ = true;
+        return;
+      }
     }
     if (width_ < 12) {
       limit_ = static_cast<uint16_t>(2 * limit_ + 1);
@@ -139,13 +134,14 @@ void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
     }
   }
   nextCode_ = n;
+  heldEntry_ = false;
 }
 
 // Delivers the row buffer, of which the first `decoded` bytes were decoded
 // (the rest of a short last row is delivered as zeros).
 bool TiffLzwDecoder::DeliverRow(uint32_t decoded) {
   uint8_t* row = row_.data();
-  uint32_t length = static_cast<uint32_t>(row_.size());
+  uint32_t length = rowLength_;
   if (params_.predictor == 2) {
     int32_t samples = std::max<int32_t>(params_.samplesPerPixel, 1);
     int32_t pixels = static_cast<int32_t>(std::min<int64_t>(params_.width, decoded / samples));
@@ -170,7 +166,7 @@ bool TiffLzwDecoder::DeliverRow(uint32_t decoded) {
 // Copies bytes into the row buffer, delivering each full row before more
 // bytes are placed.
 void TiffLzwDecoder::PlaceBytes(const uint8_t* bytes, uint32_t count) {
-  const uint32_t rowLength = static_cast<uint32_t>(row_.size());
+  const uint32_t rowLength = rowLength_;
   while (count > 0) {
     if (rowFill_ == rowLength && !DeliverRow(rowLength)) return;
     uint32_t n = std::min(count, rowLength - rowFill_);
@@ -187,7 +183,7 @@ void TiffLzwDecoder::Emit(uint16_t code) {
     error_ = LzwError::kBadCode;
     return;
   }
-  const uint32_t rowLength = static_cast<uint32_t>(row_.size());
+  const uint32_t rowLength = rowLength_;
   if (rowFill_ + length <= rowLength) {
     // The string fits the row: write it backwards straight into place.
     uint8_t* out = row_.data() + rowFill_ + length;
@@ -221,46 +217,131 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
   error_ = LzwError::kNone;
   if (bytesLeft_ > 0 && !Refill()) return error_;
 
+  // The loop keeps the bit reader, the table state and the row fill in
+  // locals: stores into the row buffer would otherwise force every member
+  // to be reloaded. Rare work (refills, row deliveries, width changes,
+  // errors) goes through the member functions between sync() and load().
+  uint16_t* const prefix = prefix_.data();
+  uint8_t* const suffix = suffix_.data();
+  uint64_t* const head = head_.data();
+  uint16_t* const length = length_.data();
+  uint8_t* const row = row_.data();
+  const uint32_t rowLength = rowLength_;
+  uint64_t bits = bits_;
+  uint32_t pos = inputPos_, count = inputCount_, rowFill = rowFill_;
+  int bitCount = bitCount_, width = width_;
+  int64_t left = bytesLeft_;
+  uint16_t mask = mask_, limit = limit_, next = nextCode_;
+  const uint8_t* in = input_.data();
+  auto sync = [&] {
+    bits_ = bits, inputPos_ = pos, inputCount_ = count, rowFill_ = rowFill;
+    bitCount_ = bitCount, width_ = width, bytesLeft_ = left;
+    mask_ = mask, limit_ = limit, nextCode_ = next;
+  };
+  auto load = [&] {
+    bits = bits_, pos = inputPos_, count = inputCount_, rowFill = rowFill_;
+    bitCount = bitCount_, width = width_, left = bytesLeft_;
+    mask = mask_, limit = limit_, next = nextCode_;
+  };
+  auto readCode = [&](uint16_t & code) __attribute__((always_inline)) {
+    if (bitCount < width) {
+      if (count - pos >= 4) {
+        bits = (bits << 32) | (uint32_t{in[pos]} << 24) | (uint32_t{in[pos + 1]} << 16) |
+               (uint32_t{in[pos + 2]} << 8) | in[pos + 3];
+        pos += 4;
+        bitCount += 32;
+      } else {
+        sync();
+        bool ok = LoadBits(width_);
+        load();
+        if (!ok) return false;
+      }
+    }
+    bitCount -= width;
+    code = static_cast<uint16_t>((bits >> bitCount) & mask);
+    return true;
+  };
+  auto emit = [&](uint16_t code) __attribute__((always_inline)) {
+    uint32_t n = length[code];
+    if (n <= 8 && rowFill + n <= rowLength) {
+      // Short strings are stored whole: one unaligned word into the row
+      // (its spare bytes take what lies beyond the string).
+      std::memcpy(row + rowFill, &head[code], 8);
+      rowFill += n;
+      return;
+    }
+    if (rowFill + n <= rowLength && n <= kLongestChain) {
+      uint8_t* out = row + rowFill + n;
+      rowFill += n;
+      uint16_t c = code;
+      do {
+        *--out = suffix[c];
+        c = prefix[c];
+      } while (--n != 0);
+      return;
+    }
+    sync();
+    Emit(code);
+    load();
+  };
+  auto add = [&](uint16_t p, uint8_t b) __attribute__((always_inline)) {
+    if (next + 1 == limit || next >= kTableSize) {
+      sync();
+      AddEntry(p, b);
+      load();
+      return;
+    }
+    prefix[next] = p;
+    suffix[next] = b;
+    const uint32_t pl = length[p];
+    head[next] = pl < 8 ? head[p] | uint64_t{b} << (8 * pl) : head[p];
+    length[next] = static_cast<uint16_t>(std::min<uint32_t>(pl + 1u, kTableSize));
+    ++next;
+  };
+
   uint16_t code = kClear;
   uint16_t previous = kRoot;
   for (;;) {
-    if (code == kClear) {
-      ResetTable();
-      do {
-        if (!ReadCode(code)) goto strip_end;
-      } while (code == kClear);
-      previous = kRoot;
-      if (code == kEndOfInformation) break;
-      if (prefix_[code] == kUndefined) {
-        error_ = LzwError::kBadCode;
-        return error_;
-      }
-      Emit(code);
-      previous = code;
-    } else if (code == kEndOfInformation) {
-      break;
-    } else {
-      if (prefix_[code] == kUndefined) {
+    if (code < kClear || code > kEndOfInformation) {
+      if (code >= next && !(code == next && heldEntry_)) {
         // Only the next free code may be undefined: the string of the
         // previous code plus its own first byte.
-        if (code != nextCode_ || previous == kRoot) {
+        if (code != next || previous == kRoot) {
           error_ = LzwError::kBadCode;
           return error_;
         }
-        AddEntry(previous, first_[previous]);
-        Emit(code);
+        add(previous, static_cast<uint8_t>(head[previous]));
+        emit(code);
       } else {
-        Emit(code);
-        AddEntry(previous, first_[code]);
+        emit(code);
+        add(previous, static_cast<uint8_t>(head[code]));
       }
       previous = code;
+    } else if (code == kClear) {
+      sync();
+      ResetTable();
+      load();
+      do {
+        if (!readCode(code)) goto strip_end;
+      } while (code == kClear);
+      previous = kRoot;
+      if (code == kEndOfInformation) break;
+      if (code >= kClear) {
+        error_ = LzwError::kBadCode;
+        return error_;
+      }
+      emit(code);
+      previous = code;
+    } else {
+      break;  // End of Information
     }
     if (error_ != LzwError::kNone) return error_;
-    if (!ReadCode(code)) break;
+    if (!readCode(code)) break;
   }
 strip_end:
+  sync();
   if (error_ != LzwError::kNone) return error_;
-  if (rowFill_ == row_.size() && !DeliverRow(rowFill_)) return LzwError::kStoreFull;
+  if (rowFill_ == rowLength_ && !DeliverRow(rowFill_)) return LzwError::kStoreFull;
   return LzwError::kNone;
 }
 
@@ -274,7 +355,7 @@ LzwError TiffLzwDecoder::End() {
   row_ = {};
   prefix_ = {};
   suffix_ = {};
-  first_ = {};
+  head_ = {};
   length_ = {};
   stack_ = {};
   input_ = {};
