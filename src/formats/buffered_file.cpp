@@ -52,8 +52,8 @@ bool BufferedFile::BufferedRewrite() {
   const store::PString dir = DirectoryOf(name_);
   const uint32_t seed = static_cast<uint32_t>(store::TimeHundredths());
   for (uint32_t attempt = 0; attempt < 100; ++attempt) {
-    tempName_ = dir + "~Q" + std::to_string(1000000 + (seed + attempt * 7919) % 1000000).substr(1) +
-                ".TMP";
+    tempName_ =
+        dir + "~Q" + std::to_string(1000000 + (seed + attempt * 7919) % 1000000).substr(1) + ".TMP";
     machine::DosResult<uint16_t> r = Dos().CreateNew(tempName_);
     if (r.Ok()) {
       handle_ = r.value;

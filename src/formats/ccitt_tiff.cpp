@@ -126,7 +126,8 @@ bool DecodeCcittStrip(uint16_t compression, int32_t width, int32_t height, int32
   store::ExchangeChannel& ch = store::Channels[static_cast<size_t>(channel)];
   ChannelStripSource source(ch, StripByteLimit(firstRow));
   ChannelRowSink sink(ch, static_cast<uint32_t>((width + 7) / 8), firstRow, height);
-  switch (decoder.DecodeStrip(source, rows, sink, rows == 1 ? kOneRowInputBytes : kStripInputBytes)) {
+  switch (
+      decoder.DecodeStrip(source, rows, sink, rows == 1 ? kOneRowInputBytes : kStripInputBytes)) {
     case CcittStatus::kOk:
       return true;
     case CcittStatus::kBadData:

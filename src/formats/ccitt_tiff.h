@@ -33,7 +33,6 @@ constexpr int32_t kCcittMaxWidth = 32700;
 // "Kompressionsart nicht unterstützt.", "Schreibfehler - Disk voll?" while
 // the rows are coded, "Schreibfehler" for the last bytes, or an abort.
 bool WriteCcittData(BufferedFile& file, uint16_t compression, int channel, int32_t width,
-                    int32_t height, int32_t bytesPerRow, uint16_t photometric,
-                    int32_t& dataLength);
+                    int32_t height, int32_t bytesPerRow, uint16_t photometric, int32_t& dataLength);
 
 }  // namespace formats

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "formats/ccitt_tiff.h"
 #include "formats/lzw.h"
 #include "formats/packbits.h"
 #include "formats/tiff_file.h"
@@ -21,7 +22,7 @@
 
 namespace formats {
 
-CcittStripDecoder CcittDecodeStrip = nullptr;
+CcittStripDecoder CcittDecodeStrip = DecodeCcittStrip;
 
 namespace {
 

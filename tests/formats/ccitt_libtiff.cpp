@@ -116,10 +116,6 @@ FaxFile ReadFaxFile(const std::string& path) {
   f.decoded.rows.assign(static_cast<size_t>(f.decoded.BytesPerRow()) * f.height, 0);
   f.ok = ReadRows(t, f.decoded);
   TIFFClose(t);
-  // libtiff hands the bits as stored; in our sense 1 is black.
-  if (f.photometric == PHOTOMETRIC_MINISBLACK) {
-    for (uint8_t& b : f.decoded.rows) b = static_cast<uint8_t>(~b);
-  }
   f.decoded = Normalised(f.decoded);
   return f;
 }

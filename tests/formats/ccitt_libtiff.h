@@ -39,7 +39,8 @@ Decoded LibtiffDecode(const std::vector<uint8_t>& strip, int32_t width, int32_t 
 
 // Every strip of a file as stored (bits reversed for FillOrder 2, so that
 // the first bit of the stream is the top bit), with the image's fax
-// parameters and libtiff's decoding of the whole image (0 = white).
+// parameters and libtiff's decoding of the whole image (the samples as
+// libtiff delivers them, padding bits cleared).
 struct FaxFile {
   bool ok = false;
   int32_t width = 0, height = 0, rowsPerStrip = 0;

@@ -310,8 +310,7 @@ TEST_F(TiffReader, DamagedFilesFailWithAText) {
   {
     TiffBuilder b(base);
     b.Short(259, {3});
-    cases.push_back(
-        {"fax data without its codec", b.Build(), "Kompressionsart nicht unterstützt."});
+    cases.push_back({"fax data that does not decode", b.Build(), "Fehler in Datenkodierung."});
   }
   {
     TiffBuilder b(base);
