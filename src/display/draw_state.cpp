@@ -5,6 +5,7 @@
 
 #include "display/adapters.h"
 #include "display/draw_planar.h"
+#include "display/render_convert.h"
 #include "display/render_dither.h"
 #include "display/text_draw.h"
 #include "process/nearest_colour.h"
@@ -107,6 +108,9 @@ void BuildFillRows() {
 }  // namespace
 
 void ResetDrawingState() {
+  if (Graphics.pixelExpansion && (Screen.imageBits == 1 || Screen.imageBits == 4)) {
+    BuildExpansionTable(Screen.imageBits, Graphics.pixelExpansion);
+  }
   Drawing.view = {0, 0, static_cast<int16_t>(Graphics.maxX), static_cast<int16_t>(Graphics.maxY),
                   true};
   Drawing.x = Drawing.y = 0;

@@ -9,20 +9,6 @@ namespace display {
 
 namespace {
 
-struct ExpansionTables {
-  uint8_t bits[2048];
-  uint8_t nibbles[2048];
-  ExpansionTables() {
-    BuildExpansionTable(1, bits);
-    BuildExpansionTable(4, nibbles);
-  }
-};
-
-const ExpansionTables& Expansion() {
-  static const ExpansionTables tables;
-  return tables;
-}
-
 // The palette index of pixel i of a 1-, 4- or 8-bit row.
 inline uint8_t IndexOf(const uint8_t* row, int imageBits, int32_t i) {
   switch (imageBits) {
@@ -104,12 +90,17 @@ ConvertedRow ConvertIndexedRow(const RowConversion& how, int x, int y, int32_t c
               })};
     case 8: {
       if (bits == 8) return {RowForm::kPacked, row, count};
-      const uint8_t* table = bits == 1 ? Expansion().bits : Expansion().nibbles;
-      const int perByte = bits == 1 ? 8 : 2;
-      const int32_t whole = count / perByte;
-      for (int32_t b = 0; b < whole; ++b)
-        std::memcpy(out + b * perByte, table + 8 * row[b], perByte);
-      for (int32_t i = whole * perByte; i < count; ++i) out[i] = IndexOf(row, bits, i);
+      int32_t i = 0;
+      if (how.expansion) {
+        // Whole source bytes through the expansion table.
+        const int perByte = bits == 1 ? 8 : 2;
+        const int32_t whole = count / perByte;
+        for (int32_t b = 0; b < whole; ++b) {
+          std::memcpy(out + b * perByte, how.expansion + 8 * row[b], perByte);
+        }
+        i = whole * perByte;
+      }
+      for (; i < count; ++i) out[i] = IndexOf(row, bits, i);
       return {RowForm::kPacked, out, count};
     }
     default:

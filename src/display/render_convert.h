@@ -28,6 +28,8 @@ struct RowConversion {
   bool blueFirst = false;
   // 256 RGB triples: the image's colours when they cannot go to the DAC.
   const uint8_t* conversionPalette = nullptr;
+  // The pixel-expansion table for imageBits (1 or 4), or none.
+  const uint8_t* expansion = nullptr;
 };
 
 // Converts count pixels of row; pixel 0 lies at screen column x of screen

@@ -161,8 +161,11 @@ class RowPainter {
 void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
   const int32_t count = x2 - x1 + 1;
   if (count <= 0 || y < 0 || y > Graphics.maxY) return;
+  // The expansion table entering graphics prepared fits the image's own rows.
+  const uint8_t* expansion = imageBits == Screen.imageBits ? Graphics.pixelExpansion : nullptr;
   const RowConversion how{imageBits, Screen.screenBits, CurrentMode.blueFirst,
-                          reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data())};
+                          reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data()),
+                          expansion};
   const size_t converted = 3 * static_cast<size_t>(count) + 8;
   const size_t planes = 4 * ((static_cast<size_t>(count) + 7) / 8) + 8;
   std::vector<uint8_t>& buffer = RowBuffer(converted + planes);

@@ -251,6 +251,24 @@ TEST(Shapes, PolygonsFillTheirPartsBetweenCrossings) {
   EXPECT_EQ(At(f, 9, 120), 0u);
 }
 
+TEST(Shapes, APolygonUsesOnlyThePointsItsWorkAreaHolds) {
+  GraphicsMachine pc(0);
+  ASSERT_TRUE(pc.Enter(320, 200, 8, 8));
+  LoadTestColours();
+  display::SetColourIndex(4);
+  const int16_t points[] = {60, 60,  70, 60,  70, 70,  60, 70,  -32768,
+                            0,  100, 20, 104, 20, 104, 24, 100, 24};
+  // 28 bytes a point: room for the first square's four points only.
+  machine::Heap& heap = pc.Pc().ProgramHeap();
+  const uint64_t capacity = heap.Capacity();
+  heap.SetCapacity(capacity - heap.TotalFree() + 4 * 28);
+  display::FillPolygon(9, points);
+  heap.SetCapacity(capacity);
+  const auto filled = PixelsOf(pc.Snap(), TestColour(4));
+  EXPECT_EQ(filled.size(), 121u);
+  for (auto [x, y] : filled) EXPECT_TRUE(x >= 60 && x <= 70 && y >= 60 && y <= 70);
+}
+
 TEST(FillRows, DitherTheColourOnScreensThatCannotShowIt) {
   struct Case {
     int adapter, width, height, depth;

@@ -84,9 +84,16 @@ TEST(ConvertImageRow, EveryDepthPairGivesTheFormulaValues) {
     std::vector<uint8_t> row(3 * count);
     for (auto& b : row) b = static_cast<uint8_t>(random());
     for (int screenBits : {1, 4, 8, 15, 16, 24}) {
-      for (bool blueFirst : {false, true}) {
-        if (blueFirst && screenBits != 24) continue;
-        RowConversion how{imageBits, screenBits, blueFirst, palette.data()};
+      // blue first only matters to 24-bit screens, the expansion table
+      // only to 1- and 4-bit images on deeper screens.
+      for (int variant : {0, 1}) {
+        const bool blueFirst = variant == 1 && screenBits == 24;
+        uint8_t table[2048];
+        BuildExpansionTable(imageBits, table);
+        const bool expand = variant == 1 && (imageBits == 1 || imageBits == 4);
+        if (variant == 1 && !blueFirst && !expand) continue;
+        RowConversion how{imageBits, screenBits, blueFirst, palette.data(),
+                          expand ? table : nullptr};
         std::vector<uint8_t> out(3 * count + 8);
         const ConvertedRow converted = ConvertImageRow(how, x, y, count, row.data(), out.data());
         for (int i = 0; i < count; ++i) {

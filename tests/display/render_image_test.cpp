@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/graphics_fixture.h"
 #include "display/pixel_reference.h"
@@ -304,6 +305,28 @@ TEST(DrawImageView, LoadsTheDacOnlyWhenThePaletteDiffers) {
   store::Palette[v] = {200, 100, 40};
   display::DrawImageView(view, false);
   EXPECT_EQ(pc.Snap().pixels[0] & 0xFFFFFF, testing_support::ThroughDac(200, 100, 40));
+  store::StoreDone();
+}
+
+TEST(DrawImageView, WithoutRowBuffersTheScreenKeepsWhatItHad) {
+  GraphicsMachine pc(0);
+  ASSERT_TRUE(pc.Enter(640, 480, 4, 4));
+  StoreImage(MakeImage(160, 100, 4));
+  display::ImageView view;
+  display::WholeImageView(view);
+  display::FitDestination(view);
+  display::SetUiColour(3);
+  display::Bar(0, 0, 639, 479);
+  const machine::Frame before = pc.Snap();
+  machine::Heap& heap = pc.Pc().ProgramHeap();
+  const uint64_t capacity = heap.Capacity();
+  heap.SetCapacity(capacity - heap.TotalFree() + 100);  // less than one row buffer
+  store::StoreSeek(0);
+  display::DrawImageView(view, false);
+  heap.SetCapacity(capacity);
+  EXPECT_EQ(pc.Snap().pixels, before.pixels);
+  EXPECT_EQ(store::StorePos(), store::ImageEnd);
+  EXPECT_FALSE(display::DrawAborted);
   store::StoreDone();
 }
 
