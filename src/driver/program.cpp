@@ -6,6 +6,7 @@
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
+#include "formats/driver_link.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "store/channels.h"
@@ -123,6 +124,7 @@ void UnitStartups() {
 }
 
 int ViewerMain() {
+  formats::InstallFormatsInDriver();
   ResetOptions();
   UnitStartups();
   machine::Machine& m = machine::Machine::Current();
