@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "host/key_codes.h"
@@ -13,6 +14,7 @@
 #include "machine/cp437.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
+#include "machine/speaker.h"
 #include "machine/vga.h"
 #endif
 
@@ -165,9 +167,64 @@ struct WindowFrontEnd::Impl {
   uint32_t lastPresent = 0;
   uint8_t pendingScan = 0;   // scan code of the key whose text comes next
   bool swallowText = false;  // the key press was a Ctrl/Alt combination
+  int altNumber = -1;        // digits typed on the keypad while Alt is held
 
   explicit Impl(machine::Machine& m) : machine(m) {}
+  // The speaker's tone, played as a square wave. The audio device opens
+  // the first time the speaker sounds; without one the tone stays silent.
+  SDL_AudioDeviceID audio = 0;
+  bool audioTried = false;
+  std::atomic<double> toneHz{0};
+  double phase = 0;  // audio thread only
+  int sampleRate = 0;
+
+  static void FillAudio(void* self, Uint8* stream, int bytes) {
+    auto* w = static_cast<Impl*>(self);
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    int count = bytes / 2;
+    double hz = w->toneHz.load();
+    for (int i = 0; i < count; ++i) {
+      if (hz <= 0 || hz > 20000) {
+        samples[i] = 0;
+        continue;
+      }
+      w->phase += hz / w->sampleRate;
+      w->phase -= std::floor(w->phase);
+      samples[i] = w->phase < 0.5 ? 3000 : -3000;
+    }
+  }
+
+  void UpdateTone() {
+    const machine::Speaker& speaker = machine.Beeper();
+    double hz = speaker.Sounding() ? speaker.FrequencyHz() : 0;
+    if (hz == toneHz.load()) return;
+    if (hz > 0 && !audioTried) {
+      audioTried = true;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = &FillAudio;
+        want.userdata = this;
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio) {
+          sampleRate = have.freq;
+          SDL_PauseAudioDevice(audio, 0);
+        } else {
+          SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+      }
+    }
+    toneHz.store(hz);
+  }
+
   ~Impl() {
+    if (audio) {
+      SDL_CloseAudioDevice(audio);
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -245,6 +302,13 @@ struct WindowFrontEnd::Impl {
       machine.Keyboard().SetShiftFlags(machine.Keyboard().ShiftFlags() ^
                                        machine::KeyboardBios::kInsert);
     }
+    // Alt and keypad digits type the character of that code when Alt is let go.
+    if ((mods & KMOD_ALT) && IsKeypadDigit(sc) && sc != SDL_SCANCODE_KP_PERIOD) {
+      int digit = sc == SDL_SCANCODE_KP_0 ? 0 : sc - SDL_SCANCODE_KP_1 + 1;
+      altNumber = (std::max(altNumber, 0) * 10 + digit) % 1000;
+      swallowText = true;
+      return;
+    }
     bool altGr = (mods & KMOD_RALT) || (mods & KMOD_MODE);
     bool text = !TypesNoCharacter(sc, mods);
     Modifier modifier = Modifier::kNone;
@@ -297,6 +361,13 @@ struct WindowFrontEnd::Impl {
         break;
       case SDL_KEYUP:
         UpdateShiftFlags(e.key.keysym.mod);
+        if ((e.key.keysym.scancode == SDL_SCANCODE_LALT ||
+             e.key.keysym.scancode == SDL_SCANCODE_RALT) &&
+            altNumber >= 0) {
+          if (altNumber % 256 != 0)
+            machine.Keyboard().TypeKey(MakeKey(0, static_cast<uint8_t>(altNumber % 256)));
+          altNumber = -1;
+        }
         break;
       case SDL_TEXTINPUT:
         Text(e.text.text);
@@ -319,6 +390,7 @@ struct WindowFrontEnd::Impl {
   }
 
   void Pump(int waitMs) {
+    UpdateTone();
     SDL_Event e;
     if (waitMs > 0) {
       if (!SDL_WaitEventTimeout(&e, waitMs)) return;

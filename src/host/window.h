@@ -1,9 +1,11 @@
 // The window front end (SDL2): shows the machine's screen scaled to the
 // window with the mode's aspect ratio, turns host keys into the IBM PC's
 // (scan code, character) pairs with code page 437 characters, feeds the
-// mouse driver, and ends the program through its exit chain with exit code
-// 0 when the window is closed. A key script, when one is given, types
-// first; once it is used up the keyboard takes over.
+// mouse driver, plays the speaker's tone when an audio device is there,
+// and ends the program through its exit chain with exit code 0 when the
+// window is closed. Alt with keypad digits types the character of that
+// code, as on a PC. A key script, when one is given, types first; once it
+// is used up the keyboard takes over.
 #pragma once
 
 #include <cstdint>

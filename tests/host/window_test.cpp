@@ -155,6 +155,15 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
   PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, nullptr);
   PushKey(SDL_SCANCODE_X, SDLK_x, KMOD_LALT, "x");  // Alt-X: the text that follows is not typed
   PushKey(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, "8");
+  // Alt held, 1 3 2 on the keypad, Alt let go: character 132, ä.
+  for (SDL_Scancode digit : {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_2}) {
+    PushKey(digit, SDLK_UNKNOWN, KMOD_LALT | KMOD_NUM, nullptr);
+  }
+  SDL_Event altUp{};
+  altUp.type = SDL_KEYUP;
+  altUp.key.keysym.scancode = SDL_SCANCODE_LALT;
+  altUp.key.keysym.sym = SDLK_LALT;
+  SDL_PushEvent(&altUp);
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.xrel = 12;
@@ -167,7 +176,7 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
   machine::Frame frame, shown;
   int code = m.Run([&] {
     m.Exits().Push([&] { exitRoutineRan = true; });
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       machine::Registers r;
       m.Intr(0x16, r);
       keys.push_back(r.ax);
@@ -200,7 +209,7 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
   });
   EXPECT_EQ(code, kExitWindowClosed);
   EXPECT_TRUE(exitRoutineRan);
-  EXPECT_EQ(keys, (std::vector<uint16_t>{0x2C7A, 0x2884, 0x6800, 0x7300, 0x2D00, 0x4838}));
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x2C7A, 0x2884, 0x6800, 0x7300, 0x2D00, 0x4838, 0x0084}));
   EXPECT_EQ(mickeysX, 12);
   EXPECT_EQ(mickeysY, -5);
   ASSERT_GT(frame.width, 0);
