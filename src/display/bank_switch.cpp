@@ -10,7 +10,6 @@ namespace {
 
 // Register ports and indexes the bank switches use.
 constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
 constexpr uint16_t kGraphicsIndex = 0x3CE;
 constexpr uint16_t kMiscOutputWrite = 0x3C2;
 constexpr uint16_t kMiscOutputRead = 0x3CC;
