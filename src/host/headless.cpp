@@ -12,8 +12,13 @@ HeadlessFrontEnd::HeadlessFrontEnd(machine::Machine& machine, KeyScript script)
     : machine_(machine), player_(machine, std::move(script)) {}
 
 void HeadlessFrontEnd::Idle(machine::IdleKind kind) {
+  pollsSinceWait_ = 0;
   // The DOS idle call with keys waiting is no wait for a key.
   if (kind == machine::IdleKind::kDosIdle && machine_.Keyboard().BufferedKeys() > 0) return;
+  Wait();
+}
+
+void HeadlessFrontEnd::Wait() {
   if (player_.AtKeyWait() == ScriptPlayer::Outcome::kUsedUp) {
     std::fprintf(stderr,
                  "quoll: the key script is used up and the program waits for a key; it ends.\n");
@@ -21,6 +26,12 @@ void HeadlessFrontEnd::Idle(machine::IdleKind kind) {
   }
 }
 
-void HeadlessFrontEnd::Poll() { player_.AtPoll(); }
+void HeadlessFrontEnd::Poll() {
+  player_.AtPoll();
+  if (++pollsSinceWait_ < kBusyPolls) return;
+  pollsSinceWait_ = 0;
+  machine_.Time().OnIdle();
+  if (machine_.Keyboard().BufferedKeys() == 0) Wait();
+}
 
 }  // namespace host

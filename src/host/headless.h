@@ -1,7 +1,9 @@
 // The front end without a display (QUOLL_DISPLAY=none): a key script types
 // into the machine whenever the program waits for a key, and when the
 // script is used up and the program waits again, the program ends through
-// its exit chain with exit code 3, so a scripted run never hangs.
+// its exit chain with exit code 3, so a scripted run never hangs. A program
+// that waits by polling alone (int 16h 01h in a loop, no idle call) is
+// taken as waiting after kBusyPolls polls in a row.
 #pragma once
 
 #include "host/key_script.h"
@@ -18,12 +20,17 @@ class HeadlessFrontEnd : public machine::HostLink {
  public:
   HeadlessFrontEnd(machine::Machine& machine, KeyScript script);
 
+  static constexpr int kBusyPolls = 1000000;
+
   void Idle(machine::IdleKind kind) override;
   void Poll() override;
 
  private:
+  void Wait();
+
   machine::Machine& machine_;
   ScriptPlayer player_;
+  int pollsSinceWait_ = 0;
 };
 
 }  // namespace host

@@ -118,6 +118,24 @@ TEST(HeadlessTest, PollingForAnAbortKeyDoesNotTypeTheNextKey) {
   EXPECT_EQ(idles, 2);  // one key for each wait
 }
 
+TEST(HeadlessTest, AProgramThatWaitsByPollingAloneGetsItsKeysAndDoesNotHang) {
+  Machine m(Config());
+  std::vector<uint16_t> keys;
+  ScriptRun run = RunScript(m, "ab", [&] {
+    for (;;) {
+      bool empty = true;
+      int polls = 0;
+      do {
+        Int16(m, 0x01, &empty);
+      } while (empty && ++polls <= HeadlessFrontEnd::kBusyPolls);
+      if (empty) return 99;  // the poll never counted as a wait
+      keys.push_back(Int16(m, 0x00));
+    }
+  });
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x1E61, 0x3062}));
+}
+
 TEST(HeadlessTest, TheDosIdleCallWithKeysWaitingTypesNothing) {
   Machine m(Config());
   ScriptRun run = RunScript(m, "ab", [&] {

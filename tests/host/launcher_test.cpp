@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -52,10 +53,12 @@ TEST(LauncherTest, ProgramGetsDosPathsAndItsEnvironmentAndTheUsedUpScriptEndsIt)
   setenv("QUOLL_KEYS", "x", 1);
   setenv("TMPDIR", dir.c_str(), 1);
   std::string picture = dir + "/picture.tif", fresh = dir + "/fresh.tif";
-  std::vector<std::string> args = {"quoll", picture, "/Q", "-W5", "/NoScale", fresh};
+  std::vector<std::string> args = {"quoll", picture, "/Q", "-W5", "/NoScale", fresh, "picture.tif"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
 
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);  // the relative name is found in the current directory
   LaunchRun run;
   uint16_t key = 0;
   bool exitRoutineRan = false;
@@ -75,13 +78,15 @@ TEST(LauncherTest, ProgramGetsDosPathsAndItsEnvironmentAndTheUsedUpScriptEndsIt)
     return 0;
   });
   std::string err = testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(cwd);
   for (const char* name : {"QUOLL_DISPLAY", "QUOLL_HOME", "QUOLL_KEYS"}) unsetenv(name);
 
   EXPECT_EQ(key, 0x2D78);
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_TRUE(exitRoutineRan);
   EXPECT_NE(err.find("used up"), std::string::npos);
-  ASSERT_EQ(run.arguments.size(), 5u);
+  ASSERT_EQ(run.arguments.size(), 6u);
+  EXPECT_EQ(run.arguments[5], run.arguments[0]);
   EXPECT_EQ(run.arguments[0].rfind("C:\\", 0), 0u) << run.arguments[0];
   EXPECT_NE(run.arguments[0].find("\\PICTURE.TIF"), std::string::npos) << run.arguments[0];
   EXPECT_EQ(run.arguments[1], "/Q");
