@@ -77,8 +77,16 @@ void Paradise::OnModeSet() {
 }
 
 void Paradise::Decode() {
-  // Without the split (PR1 bit 3) PR0A maps the whole window.
-  SetBanks(bank_ * k4K, bank_ * k4K);
+  // Without the split (PR1 bit 3) PR0A maps the whole window; with it the
+  // window decode picks the register by the address.
+  uint32_t base = Split() ? 0 : bank_ * k4K;
+  SetBanks(base, base);
+}
+
+bool Paradise::DecodeWindow(uint32_t address, uint32_t& offset) const {
+  if (!SvgaChip::DecodeWindow(address, offset)) return false;
+  if (Split()) offset += (offset < 0x8000 ? bankB_ : bank_) * k4K;
+  return true;
 }
 
 }  // namespace machine

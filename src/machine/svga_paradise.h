@@ -1,6 +1,7 @@
 // Paradise / Western Digital: graphics controller 0Fh unlocks (05h) the
 // extended registers 09h-0Eh; 09h is the bank in 4 KB units for reading
-// and writing. The SpeedStar 24X is this chip with a HiColor DAC, whose
+// and writing (or, with PR1 bit 3, for the upper half of the window while
+// 0Ah maps the lower half). The SpeedStar 24X is this chip with a HiColor DAC, whose
 // 15- and 24-bit modes are ordinary BIOS mode numbers.
 #pragma once
 
@@ -17,8 +18,11 @@ class Paradise : public SvgaChip {
   bool ExtOut(uint16_t port, uint8_t value) override;
   std::optional<uint8_t> ExtIn(uint16_t port) override;
   void OnModeSet() override;
+  // With the split window PR0B maps A0000h-A7FFFh and PR0A A8000h-AFFFFh.
+  bool DecodeWindow(uint32_t address, uint32_t& offset) const override;
 
  private:
+  bool Split() const { return (control_ & 0x08) != 0; }
   bool Unlocked() const { return (lock_ & 7) == 5; }
   void Decode();
   uint8_t lock_ = 0;     // PR5, graphics controller 0Fh

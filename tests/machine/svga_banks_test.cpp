@@ -176,6 +176,22 @@ TEST(ChipRegisterTest, LockedRegistersIgnoreWrites) {
   }
 }
 
+TEST(ChipRegisterTest, ParadiseSplitWindowMapsEachHalfByItsOwnRegister) {
+  Machine pc(ConfigFor(7));
+  MachineScope scope(pc);
+  Video(pc, 0x5F);
+  pc.OutW(0x3CE, 0x050F);  // unlock
+  pc.OutW(0x3CE, 0x080B);  // PR1: split the window
+  pc.OutW(0x3CE, 0x2009);  // PR0A = 20h (128 KB) for the upper half
+  pc.OutW(0x3CE, 0x100A);  // PR0B = 10h (64 KB) for the lower half
+  pc.Mem().Write8(0xA0010, 0x11);
+  pc.Mem().Write8(0xA8010, 0x22);
+  const VideoMemory& vram = pc.Adapter().Vram();
+  EXPECT_EQ(vram.Linear(0x10000 + 0x10), 0x11);
+  EXPECT_EQ(vram.Linear(0x20000 + 0x8010), 0x22);
+  EXPECT_EQ(pc.Mem().Read8(0xA8010), 0x22);
+}
+
 TEST(ChipRegisterTest, PlanarBankMovesEveryPlane) {
   // ET4000 1024x768x16: bank 1 is the second 64 KB of each plane.
   Machine pc(ConfigFor(2));
