@@ -448,6 +448,17 @@ TEST(Colours, FollowTheScreenDepth) {
     EXPECT_EQ(display::Drawing.colourRgb.g, 0);
   }
   {
+    // Interface colours on a dithering 16-colour screen are plain indices.
+    GraphicsMachine pc(0);
+    ASSERT_TRUE(pc.Enter(640, 480, 4, 24));
+    display::SetUiColour(5);
+    display::Bar(0, 0, 7, 3);
+    const machine::Frame f = pc.Snap();
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(At(f, x, y), 0xFF00FFu) << x << "," << y;
+    }
+  }
+  {
     GraphicsMachine pc(9);
     ASSERT_TRUE(pc.Enter(1024, 768, 24, 24));
     display::PickRgbColour({12, 34, 56});

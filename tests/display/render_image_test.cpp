@@ -308,6 +308,25 @@ TEST(DrawImageView, LoadsTheDacOnlyWhenThePaletteDiffers) {
   store::StoreDone();
 }
 
+TEST(DrawImageView, TheBorderTakesTheColourNearestToBlack) {
+  GraphicsMachine pc(0);
+  ASSERT_TRUE(pc.Enter(640, 480, 4, 4));
+  TestImage image = MakeImage(160, 100, 4);
+  image.palette[0] = 200;  // entry 0 is not black; entry 7 is
+  image.palette[3 * 7] = image.palette[3 * 7 + 1] = image.palette[3 * 7 + 2] = 0;
+  StoreImage(image);
+  display::ImageView view;
+  display::WholeImageView(view);
+  display::FitDestination(view);
+  display::DrawImageView(view, false);
+  pc.Pc().In(0x3DA);  // the attribute controller's flip-flop to the index
+  pc.Pc().Out(0x3C0, 0x20 | 0x11);
+  EXPECT_EQ(pc.Pc().In(0x3C1), 7);
+  // The surround is drawn with that entry too.
+  EXPECT_EQ(pc.Snap().pixels[0] & 0xFFFFFF, 0u);
+  store::StoreDone();
+}
+
 TEST(DrawImageView, WithoutRowBuffersTheScreenKeepsWhatItHad) {
   GraphicsMachine pc(0);
   ASSERT_TRUE(pc.Enter(640, 480, 4, 4));
