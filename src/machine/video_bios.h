@@ -51,6 +51,7 @@ class VideoBios {
                        bool withAttribute);
   uint32_t CellAddress(uint8_t page, int row, int col) const;
   bool TextMode() const;
+  int Columns() const;
 
   // Character output in the graphics modes whose screen fits the A000h
   // window (the planar modes and mode 13h): cells 8 dots wide and the
@@ -59,7 +60,8 @@ class VideoBios {
     bool packed;       // one byte per pixel (mode 13h), else planar
     int bytesPerLine;  // of one scan line (per plane in planar modes)
     int charHeight;
-    uint32_t base;  // linear address of the active page
+    int columns, rows;  // character cells on the screen
+    uint32_t base;      // linear address of the active page
   };
   bool GraphicsTextLayout(uint8_t page, GraphicsText& layout) const;
   void DrawGlyph(const GraphicsText& layout, int row, int col, uint8_t ch, uint8_t colour);

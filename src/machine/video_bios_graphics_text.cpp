@@ -3,6 +3,8 @@
 // 13h, and scrolling by moving pixel rows (write mode 1 through the
 // latches). The glyphs come from the 16-line text font, its rows sampled
 // for the 8- and 14-line cells of the lower-resolution modes.
+#include <algorithm>
+
 #include "machine/machine.h"
 #include "machine/text_font.h"
 #include "machine/vga.h"
@@ -74,11 +76,14 @@ bool VideoBios::GraphicsTextLayout(uint8_t page, GraphicsText& layout) const {
   uint32_t pageStart = static_cast<uint32_t>(page) * Bda16(bda::kPageSize);
   if (page >= mode->pages || pageStart + screenBytes > kWindowBytes) return false;
   layout.base = 0xA0000 + pageStart;
+  layout.columns = mode->width / 8;
+  layout.rows = mode->height / mode->charHeight;
   return true;
 }
 
 void VideoBios::DrawGlyph(const GraphicsText& layout, int row, int col, uint8_t ch,
                           uint8_t colour) {
+  if (row < 0 || row >= layout.rows || col < 0 || col >= layout.columns) return;
   Memory& mem = machine_.Mem();
   const bool exclusive = colour & kXorColour;
   if (layout.packed) {
@@ -119,6 +124,10 @@ void VideoBios::DrawGlyph(const GraphicsText& layout, int row, int col, uint8_t 
 
 void VideoBios::GraphicsScroll(const GraphicsText& layout, int lines, bool up, uint8_t colour,
                                int top, int left, int bottom, int right) {
+  right = std::min(right, layout.columns - 1);
+  bottom = std::min(bottom, layout.rows - 1);
+  if (top > bottom || left > right) return;
+  lines = std::min(lines, bottom - top + 1);
   Memory& mem = machine_.Mem();
   const int cellBytes = layout.packed ? 8 : 1;
   const int width = (right - left + 1) * cellBytes;

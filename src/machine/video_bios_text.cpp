@@ -1,7 +1,9 @@
 // Text output of the video BIOS: cursor, pages, scrolling, characters and
 // the teletype, on the text screen at B800h (B000h in mode 7).
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/vga.h"
@@ -19,6 +21,7 @@ constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kBlank = 0x20;
 constexpr int kPages = 8;
+constexpr int kMaxColumns = 256;
 
 // The BIOS's bell: timer 2 at 1193182 / 1331 Hz (about 896 Hz) for half a
 // second.
@@ -42,8 +45,13 @@ uint32_t VideoBios::CellAddress(uint8_t page, int row, int col) const {
   const VideoModeInfo* mode = machine_.Adapter().FindMode(Bda8(bda::kVideoMode));
   uint32_t base = static_cast<uint32_t>(mode ? mode->segment : 0xB800) << 4;
   uint32_t pageStart = static_cast<uint32_t>(page) * Bda16(bda::kPageSize);
-  return base +
-         ((pageStart + static_cast<uint32_t>(row * Bda16(bda::kColumns) + col) * 2) & 0x7FFF);
+  return base + ((pageStart + static_cast<uint32_t>(row * Columns() + col) * 2) & 0x7FFF);
+}
+
+int VideoBios::Columns() const {
+  // The data area is the program's to overwrite: never 0 columns, never
+  // more than a text screen's 256.
+  return std::clamp<int>(Bda16(bda::kColumns), 1, kMaxColumns);
 }
 
 VideoBios::Cell VideoBios::CursorPosition(uint8_t page) const {
@@ -56,7 +64,7 @@ void VideoBios::SetCursorPosition(uint8_t page, uint8_t row, uint8_t col) {
   SetBda16(static_cast<uint16_t>(bda::kCursorPositions + 2 * page),
            static_cast<uint16_t>((row << 8) | col));
   if (page != Bda8(bda::kActivePage) || !TextMode()) return;
-  uint32_t location = Bda16(bda::kPageStart) / 2 + row * Bda16(bda::kColumns) + col;
+  uint32_t location = Bda16(bda::kPageStart) / 2 + row * Columns() + col;
   OutIndexed(CrtcPort(), Crtc::kCursorLocationHigh, static_cast<uint8_t>(location >> 8));
   OutIndexed(CrtcPort(), Crtc::kCursorLocationLow, static_cast<uint8_t>(location));
 }
@@ -96,7 +104,7 @@ void VideoBios::SetActivePage(uint8_t page) {
 
 void VideoBios::Scroll(int lines, bool up, uint8_t attribute, int top, int left, int bottom,
                        int right) {
-  const int columns = Bda16(bda::kColumns);
+  const int columns = Columns();
   const int rows = Bda8(bda::kRowsMinusOne) + 1;
   if (right >= columns) right = columns - 1;
   if (bottom >= rows) bottom = rows - 1;
@@ -113,12 +121,12 @@ void VideoBios::Scroll(int lines, bool up, uint8_t attribute, int top, int left,
   }
   const size_t width = static_cast<size_t>(right - left + 1) * 2;
   Memory& mem = machine_.Mem();
-  uint8_t row[2 * 256];
+  std::vector<uint8_t> row(width);
   for (int i = 0; i < height - lines; ++i) {
     int to = up ? top + i : bottom - i;
     int from = up ? to + lines : to - lines;
-    mem.ReadBlock(CellAddress(page, from, left), row, width);
-    mem.WriteBlock(CellAddress(page, to, left), row, width);
+    mem.ReadBlock(CellAddress(page, from, left), row.data(), width);
+    mem.WriteBlock(CellAddress(page, to, left), row.data(), width);
   }
   for (size_t k = 0; k < width; k += 2) {
     row[k] = kBlank;
@@ -126,7 +134,7 @@ void VideoBios::Scroll(int lines, bool up, uint8_t attribute, int top, int left,
   }
   for (int i = 0; i < lines; ++i) {
     int r = up ? bottom - i : top + i;
-    mem.WriteBlock(CellAddress(page, r, left), row, width);
+    mem.WriteBlock(CellAddress(page, r, left), row.data(), width);
   }
 }
 
@@ -134,7 +142,7 @@ void VideoBios::WriteCharacters(uint8_t page, uint8_t ch, uint8_t attribute, uin
                                 bool withAttribute) {
   if (page >= kPages) return;
   Cell c = CursorPosition(page);
-  const int columns = Bda16(bda::kColumns);
+  const int columns = Columns();
   const int cells = columns * (Bda8(bda::kRowsMinusOne) + 1);
   int index = c.row * columns + c.col;
   if (!TextMode()) {
@@ -160,7 +168,7 @@ void VideoBios::Teletype(uint8_t ch, uint8_t graphicsColour) {
   GraphicsText layout{};
   if (!text && !GraphicsTextLayout(Bda8(bda::kActivePage), layout)) return;
   const uint8_t page = Bda8(bda::kActivePage);
-  const int columns = Bda16(bda::kColumns);
+  const int columns = Columns();
   const int rows = Bda8(bda::kRowsMinusOne) + 1;
   Cell c = CursorPosition(page);
   switch (ch) {

@@ -199,3 +199,33 @@ TEST_F(VideoBiosTextTest, DosStandardOutputReachesTheScreenThroughTheTeletype) {
 
 }  // namespace
 }  // namespace machine
+
+namespace machine {
+namespace {
+
+class VideoBiosDataAreaTest : public testing::VgaTest {};
+
+TEST_F(VideoBiosDataAreaTest, CorruptColumnCountsNeitherCrashNorReachOutside) {
+  for (uint8_t mode : {0x03, 0x12, 0x13}) {
+    for (uint16_t columns : {0x0000, 0x0001, 0xFFFF}) {
+      SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(columns));
+      Int10(mode);
+      pc.Mem().Write16(Memory::kBiosDataArea + 0x4A, columns);
+      pc.Mem().Write8(Memory::kBiosDataArea + 0x84, 0xFF);
+      EXPECT_NO_THROW({
+        Int10(0x0200, 0, 0, 0xFFFF);
+        Int10(0x0E41, 0x000F);
+        Int10(0x0E0A);
+        Int10(0x0942, 0x000F, 0xFFFF);
+        Int10(0x0603, 0x0700, 0x0000, 0xFFFF);
+        Int10(0x0702, 0x0700, 0x0000, 0xFFFF);
+      });
+    }
+  }
+  Int10(0x0003);
+  Int10(0x0E41);
+  EXPECT_EQ(Lines()[0], "A");
+}
+
+}  // namespace
+}  // namespace machine
