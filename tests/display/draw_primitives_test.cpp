@@ -367,18 +367,19 @@ TEST(Areas, SaveThenRestoreGivesBackTheScreenInEveryDepth) {
     int adapter, width, height, depth;
   };
   std::mt19937 random(11);
-  for (Case c : {Case{0, 640, 480, 1}, Case{2, 1024, 768, 4}, Case{2, 1024, 768, 8},
+  for (Case c : {Case{0, 640, 480, 1}, Case{2, 1280, 1024, 4}, Case{2, 1024, 768, 8},
                  Case{12, 800, 600, 15}, Case{9, 1024, 768, 16}, Case{9, 1024, 768, 24}}) {
     GraphicsMachine pc(c.adapter);
     ASSERT_TRUE(pc.Enter(c.width, c.height, c.depth, 24));
     // Random colours over rows that cross bank boundaries.
     std::vector<uint8_t> row(3 * c.width);
-    for (int y = 0; y < c.height; y += 1 + y / 100) {
+    for (int y = 0; y < c.height; ++y) {
       for (auto& b : row) b = static_cast<uint8_t>(random());
       display::PutImageRowAs(24, 0, c.width - 1, y, row.data());
     }
     const machine::Frame before = pc.Snap();
-    const int x1 = 13, y1 = 7 + c.height / 2, x2 = c.width - 20, y2 = y1 + 60;
+    // Rows 409 and 410 of a 160-byte planar screen straddle a bank boundary.
+    const int x1 = 13, y1 = c.height * 2 / 5 - 3, x2 = c.width - 20, y2 = y1 + 60;
     const int channel = MemoryChannel();
     ASSERT_TRUE(display::SaveArea(channel, x2, y2, x1, y1));  // corners in any order
     EXPECT_EQ(static_cast<int32_t>(channelBytes.size()), display::AreaSize(x1, y1, x2, y2));
@@ -401,6 +402,21 @@ TEST(Areas, SaveThenRestoreGivesBackTheScreenInEveryDepth) {
       }
     }
   }
+}
+
+TEST(Areas, NarrowSixteenColourAreasKeepAllFourPlanes) {
+  GraphicsMachine pc(0);
+  ASSERT_TRUE(pc.Enter(640, 480, 4, 4));
+  LoadTestColours();
+  for (int x = 0; x < 3; ++x) display::PutPixel(101 + x, 50, static_cast<uint16_t>(13 + x));
+  EXPECT_EQ(display::AreaSize(101, 50, 103, 51), 2 * 4);  // four plane bytes a row
+  const int channel = MemoryChannel();
+  ASSERT_TRUE(display::SaveArea(channel, 101, 50, 103, 51));
+  display::SetColourIndex(0);
+  display::Bar(100, 50, 110, 51);
+  ASSERT_TRUE(display::RestoreArea(channel, 101, 50, 103, 51));
+  const machine::Frame f = pc.Snap();
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(At(f, 101 + x, 50), TestColour(13 + x));
 }
 
 TEST(Areas, ShortTransfersAreReported) {
@@ -446,6 +462,24 @@ TEST(Colours, FollowTheScreenDepth) {
     EXPECT_EQ(display::Drawing.colourRgb.r, 255);
     display::SetUiColour(0);
     EXPECT_EQ(display::Drawing.colourRgb.g, 0);
+  }
+  {
+    // An inverted black-and-white palette: white is drawn as bit 0.
+    GraphicsMachine pc(0);
+    ASSERT_TRUE(pc.Enter(640, 480, 1, 1));
+    const display::RgbColour inverted[2] = {{255, 255, 255}, {0, 0, 0}};
+    display::SetDacRange(inverted, 0, 2);
+    display::SetColourIndex(1);
+    display::Bar(0, 0, 20, 0);  // black: bit 1
+    display::SetRgbColour({255, 255, 255});
+    EXPECT_EQ(display::Drawing.colourIndex, 0);
+    EXPECT_EQ(display::Drawing.colourRgb.r, 0);  // kept inverted for the dither
+    display::Line(2, 0, 9, 0);
+    display::Line(12, 0, 13, 5);
+    const machine::Frame f = pc.Snap();
+    EXPECT_EQ(At(f, 5, 0), 0xFFFFFFu);
+    EXPECT_EQ(At(f, 12, 0), 0xFFFFFFu);
+    EXPECT_EQ(At(f, 11, 0), 0u);
   }
   {
     // Interface colours on a dithering 16-colour screen are plain indices.
