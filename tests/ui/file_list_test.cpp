@@ -90,9 +90,15 @@ TEST(FileListSort, EachKeySortsDirectoriesAndFilesApartAndDrivesKeepTheirOrder) 
   EXPECT_FALSE(ui::ValidSortKey('X'));
 }
 
+TestMachine WithHeap(uint64_t bytes) {
+  testing_support::TestMachineOptions options;
+  options.heapBytes = bytes;
+  return TestMachine(options);
+}
+
 TEST(FileListCapacity, FreeMemoryDecidesTheCapacityAndTheUpperBoundHolds) {
   {
-    TestMachine tm({.heapBytes = 28 * (1024 + 3)});
+    TestMachine tm = WithHeap(28 * (1024 + 3));
     ui::FileList list;
     list.Reset();
     EXPECT_EQ(list.Capacity(), 3);
@@ -101,13 +107,13 @@ TEST(FileListCapacity, FreeMemoryDecidesTheCapacityAndTheUpperBoundHolds) {
     EXPECT_TRUE(list.Full());
   }
   {
-    TestMachine tm({.heapBytes = 28 * 1000});
+    TestMachine tm = WithHeap(28 * 1000);
     ui::FileList list;
     list.Reset();
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_FALSE(list.Add(0x20, 0, 0, "A"));
   }
-  TestMachine tm({.heapBytes = 1ull << 30});
+  TestMachine tm = WithHeap(1ull << 30);
   ui::FileList list;
   list.Reset();
   EXPECT_EQ(list.Capacity(), ui::kMaxListEntries);
