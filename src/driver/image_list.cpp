@@ -8,6 +8,7 @@
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "store/text_screen.h"
+#include "store/text_windows.h"
 
 namespace driver {
 
@@ -95,6 +96,8 @@ void OpenImageList(const PString& name) {
   list.position = 0;
   list.open = true;
   ListMode = true;
+  // A load the user aborts stops the list too.
+  store::CloseImageListHook = [] { EndImageList(TempList); };
 }
 
 void NextListEntry(PString& entry) {

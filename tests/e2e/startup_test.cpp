@@ -98,13 +98,15 @@ TEST(StartupFromTheShell, MissingMacroFileEndsWithExitCode1) {
   ExpectNoTemporaryFiles(dir);
 }
 
-// "/W" with no image still waits for a key once: the banner with its
-// redefined glyphs and the key legend stand on the screen then.
+// "/W" with no image opens the file selector; after Esc there it still
+// waits for a key once: the banner with its redefined glyphs and the key
+// legend stand on the screen then.
 TEST(StartupFromTheShell, SlideShowWaitShowsTheBannerWithItsGlyphs) {
   testing_support::TempDir dir;
   std::string text = (dir.Path() / "start.txt").string(),
               snap = (dir.Path() / "start.png").string();
-  RunResult r = RunQuoll("/W", dir.Path().string(), "{text " + text + "}{snap " + snap + "}{Esc}");
+  RunResult r =
+      RunQuoll("/W", dir.Path().string(), "{Esc}{text " + text + "}{snap " + snap + "}{Esc}");
   EXPECT_EQ(r.exitCode, 0);
   std::ifstream in(text);
   std::vector<std::string> rows;

@@ -1,0 +1,146 @@
+// The real quoll binary with no display: no arguments open the file
+// selector beside the key legend, Esc there ends the program, marked files
+// become a temporary list that is gone afterwards, and image lists with
+// their options run as the outer loop takes them. (Loading and viewing
+// come later: an entry's image is not shown yet.)
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/png.h"
+#include "machine/frame.h"
+#include "store/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory with the images (drive D:, the current directory) and the
+// temporary directory (drive E:, TEMP) apart from it.
+class SelectorFromTheShell : public ::testing::Test {
+ protected:
+  SelectorFromTheShell() {
+    fs::create_directories(Pictures());
+    fs::create_directories(Temp());
+    fs::create_directories(dir_.Path() / "home");
+  }
+  fs::path Pictures() const { return dir_.Path() / "pics"; }
+  fs::path Temp() const { return dir_.Path() / "tmp"; }
+  fs::path Snapshot(const std::string& name) const { return dir_.Path() / name; }
+
+  void MakeFile(const std::string& name, const std::string& bytes = "x") {
+    std::ofstream(Pictures() / name, std::ios::binary) << bytes;
+  }
+
+  int Run(const std::string& args, const std::string& keys, double* seconds = nullptr) {
+    std::string command = "cd '" + Pictures().string() +
+                          "' && env QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
+                          "' QUOLL_DRIVES='D=" + Pictures().string() + ";E=" + Temp().string() +
+                          "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
+                          Temp().string() + "' '" QUOLL_BINARY "' " + args + " >/dev/null 2>&1";
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(command.c_str());
+    if (seconds)
+      *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<std::string> TextRows(const std::string& name) const {
+    std::ifstream in(Snapshot(name));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+
+  std::string Text(const std::string& name) const {
+    return "{text " + Snapshot(name).string() + "}";
+  }
+  std::string Snap(const std::string& name) const {
+    return "{snap " + Snapshot(name).string() + "}";
+  }
+
+ private:
+  testing_support::TempDir dir_;
+};
+
+// UTF-8 row, from 1-based column col on.
+std::string From(const std::string& row, int col) {
+  size_t i = 0;
+  for (int k = 1; k < col && i < row.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(row[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  return row.substr(i);
+}
+
+TEST_F(SelectorFromTheShell, NoArgumentsListTheCurrentDirectoryBesideTheKeyLegendAndEscEnds) {
+  MakeFile("alpha.tif");
+  MakeFile("Beta.gif");
+  MakeFile("readme.txt");
+  fs::create_directories(Pictures() / "sub");
+  EXPECT_EQ(Run("", Text("sel.txt") + Snap("sel.png") + "{Esc}"), 0);
+  std::vector<std::string> rows = TextRows("sel.txt");
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(From(rows[0], 45), "╔══════════════ D:\\ ═══════════════╗");
+  EXPECT_EQ(From(rows[1], 45), "║C:           <DISK>               ║");
+  EXPECT_EQ(From(rows[2], 45), "║D:           <DISK>               ║");
+  EXPECT_EQ(From(rows[3], 45), "║E:           <DISK>               ║");
+  EXPECT_EQ(From(rows[4], 45), "║Q:           <DISK>               ║");
+  EXPECT_EQ(From(rows[5], 45).find("║SUB          <DIR> "), 0u);
+  EXPECT_EQ(From(rows[6], 45).find("║ALPHA    TIF      1 "), 0u);
+  EXPECT_EQ(From(rows[7], 45).find("║BETA     GIF      1 "), 0u);
+  EXPECT_EQ(From(rows[8], 45), "║                                  ║");
+  EXPECT_EQ(From(rows[23], 45), "╚═ *.TIF,*.PCX,*.BMP,*.DIB,*.RLE, ═╝");
+  EXPECT_EQ(rows[7].find("F1 Hilfe      F2 Löschen    F3 Kopieren "), 0u);
+  EXPECT_EQ(rows[9].find("F6 Änderung der Konfiguration "), 0u);
+
+  // The highlight is on the first file: black on grey, the others grey on black.
+  machine::Frame frame;
+  ASSERT_TRUE(host::ReadPng(Snapshot("sel.png").string(), frame));
+  auto pixel = [&frame](int col, int row) {
+    size_t at = static_cast<size_t>((row - 1) * 16 + 8) * static_cast<size_t>(frame.width) +
+                static_cast<size_t>((col - 1) * 9 + 4);
+    return frame.pixels[at];
+  };
+  EXPECT_EQ(pixel(58, 7), 0xAAAAAAu);
+  EXPECT_EQ(pixel(58, 8), 0u);
+}
+
+TEST_F(SelectorFromTheShell, TwoMarkedFilesRunAsAListThatIsDeletedAfterwards) {
+  MakeFile("a.tif");
+  MakeFile("b.tif");
+  // Both marked and taken; the list runs and the selector opens again.
+  EXPECT_EQ(Run("", "  {Enter}" + Text("again.txt") + "{Esc}"), 0);
+  std::vector<std::string> rows = TextRows("again.txt");
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(From(rows[5], 45).find("║A        TIF  "), 0u);  // no mark is left
+  EXPECT_TRUE(fs::is_empty(Temp()));
+}
+
+TEST_F(SelectorFromTheShell, ListsRunWithTheirOptionsInForceForTheFollowingEntries) {
+  MakeFile("a.tif");
+  MakeFile("b.tif");
+  // A plain list ends the run at its end.
+  std::ofstream(Pictures() / "plain.lst", std::ios::binary) << "a.tif\r\nb.tif";
+  EXPECT_EQ(Run("@plain.lst", ""), 0);
+  // /W on the first entry still holds after the last one: the run waits for
+  // a key once more (with none left in the script the machine ends it).
+  std::ofstream(Pictures() / "wait.lst", std::ios::binary) << "  a.tif /W  \r\n\r\n  \r\nb.tif";
+  EXPECT_EQ(Run("@wait.lst", ""), 3);
+  EXPECT_EQ(Run("@wait.lst", "{Esc}"), 0);
+  // A list that is not there.
+  EXPECT_EQ(Run("@missing.lst", ""), 1);
+  // /W3 waits its 3 s on the virtual clock, without a key.
+  double seconds = 0;
+  EXPECT_EQ(Run("/W3 @plain.lst", "", &seconds), 0);
+  EXPECT_LT(seconds, 3.0);
+}
+
+}  // namespace
