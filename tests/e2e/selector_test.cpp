@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/tiff_test_support.h"
 #include "host/png.h"
 #include "machine/frame.h"
 #include "store/test_machine.h"
@@ -37,6 +38,19 @@ class SelectorFromTheShell : public ::testing::Test {
 
   void MakeFile(const std::string& name, const std::string& bytes = "x") {
     std::ofstream(Pictures() / name, std::ios::binary) << bytes;
+  }
+  // A small grey TIFF.
+  void MakeTiff(const std::string& name) {
+    tiff_testing::TiffBuilder b;
+    b.Image(16, 8, 8, 1, 1, std::vector<uint8_t>(16 * 8, 0x80));
+    std::vector<uint8_t> bytes = b.Build();
+    MakeFile(name, std::string(bytes.begin(), bytes.end()));
+  }
+  // The information screen of snapshot name shows the image file.
+  bool ShowsInfoOf(const std::string& snapshot, const std::string& dosName) const {
+    for (const std::string& row : TextRows(snapshot))
+      if (row.find("Bildinformationen zu " + dosName) != std::string::npos) return true;
+    return false;
   }
 
   int Run(const std::string& args, const std::string& keys, double* seconds = nullptr) {
@@ -113,34 +127,58 @@ TEST_F(SelectorFromTheShell, NoArgumentsListTheCurrentDirectoryBesideTheKeyLegen
   EXPECT_EQ(pixel(58, 8), 0u);
 }
 
-TEST_F(SelectorFromTheShell, TwoMarkedFilesRunAsAListThatIsDeletedAfterwards) {
-  MakeFile("a.tif");
-  MakeFile("b.tif");
-  // Both marked and taken; the list runs and the selector opens again.
-  EXPECT_EQ(Run("", "  {Enter}" + Text("again.txt") + "{Esc}"), 0);
+TEST_F(SelectorFromTheShell, TwoMarkedFilesAreShownOneAfterTheOtherAndTheirListIsDeleted) {
+  MakeTiff("a.tif");
+  MakeTiff("b.tif");
+  MakeTiff("c.tif");
+  // A and C marked and taken: their information screens follow one another,
+  // then the selector opens again with no mark left.
+  EXPECT_EQ(Run("", " {Down} {Enter}" + Text("first.txt") + "x" + Text("second.txt") + "x" +
+                        Text("again.txt") + "{Esc}"),
+            0);
+  EXPECT_TRUE(ShowsInfoOf("first.txt", "D:\\A.TIF"));
+  EXPECT_TRUE(ShowsInfoOf("second.txt", "D:\\C.TIF"));
   std::vector<std::string> rows = TextRows("again.txt");
   ASSERT_GE(rows.size(), 25u);
-  EXPECT_EQ(From(rows[5], 45).find("║A        TIF  "), 0u);  // no mark is left
+  EXPECT_EQ(From(rows[0], 45), "╔══════════════ D:\\ ═══════════════╗");
+  EXPECT_EQ(From(rows[5], 45).find("║A        TIF  "), 0u);
+  EXPECT_EQ(From(rows[7], 45).find("║C        TIF  "), 0u);
   EXPECT_TRUE(fs::is_empty(Temp()));
 }
 
 TEST_F(SelectorFromTheShell, ListsRunWithTheirOptionsInForceForTheFollowingEntries) {
-  MakeFile("a.tif");
-  MakeFile("b.tif");
-  // A plain list ends the run at its end.
+  MakeTiff("a.tif");
+  MakeTiff("b.tif");
   std::ofstream(Pictures() / "plain.lst", std::ios::binary) << "a.tif\r\nb.tif";
-  EXPECT_EQ(Run("@plain.lst", ""), 0);
-  // /W on the first entry still holds after the last one: the run waits for
-  // a key once more (with none left in the script the machine ends it).
-  std::ofstream(Pictures() / "wait.lst", std::ios::binary) << "  a.tif /W  \r\n\r\n  \r\nb.tif";
-  EXPECT_EQ(Run("@wait.lst", ""), 3);
-  EXPECT_EQ(Run("@wait.lst", "{Esc}"), 0);
+  // Each entry in turn, a last line without its line end too; the run ends with the list.
+  EXPECT_EQ(Run("@plain.lst", Text("a.txt") + "x" + Text("b.txt") + "x"), 0);
+  EXPECT_TRUE(ShowsInfoOf("a.txt", "D:\\A.TIF"));
+  EXPECT_TRUE(ShowsInfoOf("b.txt", "D:\\B.TIF"));
+  // /Q on the first entry still holds for the second: no information screen waits.
+  std::ofstream(Pictures() / "quick.lst", std::ios::binary)
+      << "  a.tif /Q  \r\n\r\n   \r\nb.tif\r\n";
+  EXPECT_EQ(Run("@quick.lst", ""), 0);
   // A list that is not there.
   EXPECT_EQ(Run("@missing.lst", ""), 1);
-  // /W3 waits its 3 s on the virtual clock, without a key.
+  // /W3: each image after the first waits 3 s, and once more at the end,
+  // all on the virtual clock.
   double seconds = 0;
   EXPECT_EQ(Run("/W3 @plain.lst", "", &seconds), 0);
   EXPECT_LT(seconds, 3.0);
+  // /W waits for a key at each image after the first and at the end.
+  EXPECT_EQ(Run("/W @plain.lst", "xx"), 0);
+  EXPECT_EQ(Run("/W @plain.lst", "x"), 3);
+}
+
+TEST_F(SelectorFromTheShell, ARepeatedListGoesRoundUntilEsc) {
+  MakeTiff("a.tif");
+  MakeTiff("b.tif");
+  std::ofstream(Pictures() / "two.lst", std::ios::binary) << "a.tif\r\nb.tif\r\n";
+  // Six keys go past the list's end twice and it still asks for more.
+  EXPECT_EQ(Run("/W /R @two.lst", "xxxxxx"), 3);
+  EXPECT_EQ(Run("/W /R @two.lst", "xxxxxxx"), 3);
+  // Esc ends the list; the slide show's last wait takes one more key.
+  EXPECT_EQ(Run("/W /R @two.lst", "xxxxx{Esc}x"), 0);
 }
 
 }  // namespace
