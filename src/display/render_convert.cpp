@@ -9,6 +9,27 @@ namespace display {
 
 namespace {
 
+// The 3-3-2 levels of each component value at each dither position, so that
+// a row of RGB pixels takes three table reads per pixel.
+struct CubeTables {
+  uint8_t redGreen[16][256];
+  uint8_t blue[16][256];
+  CubeTables() {
+    for (int p = 0; p < 16; ++p) {
+      for (int v = 0; v < 256; ++v) {
+        const uint8_t c = static_cast<uint8_t>(v);
+        redGreen[p][v] = DitherCube332(c, 0, 0, p & 3, p >> 2) >> 5;
+        blue[p][v] = DitherCube332(0, 0, c, p & 3, p >> 2) & 3;
+      }
+    }
+  }
+};
+
+const CubeTables& Cube() {
+  static const CubeTables tables;
+  return tables;
+}
+
 // The palette index of pixel i of a 1-, 4- or 8-bit row.
 inline uint8_t IndexOf(const uint8_t* row, int imageBits, int32_t i) {
   switch (imageBits) {
@@ -122,12 +143,18 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
                 const uint8_t* c = colour(i);
                 return DitherEightColours(c[0], c[1], c[2], x + i, y);
               })};
-    case 8:
+    case 8: {
+      // The cube index of every colour at the row's four dither positions.
+      const CubeTables& cube = Cube();
+      const int row4 = (y & 3) << 2;
       for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* c = colour(i);
-        out[i] = DitherCube332(c[0], c[1], c[2], x + i, y);
+        const uint8_t* c = row + 3 * i;
+        const int p = row4 | ((x + i) & 3);
+        out[i] = static_cast<uint8_t>(cube.redGreen[p][c[0]] << 5 | cube.redGreen[p][c[1]] << 2 |
+                                      cube.blue[p][c[2]]);
       }
       return {RowForm::kPacked, out, count};
+    }
     case 24:
       if (!how.blueFirst) return {RowForm::kPacked, row, 3 * count};
       [[fallthrough]];
