@@ -13,6 +13,7 @@
 #include "machine/vga.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
+#include "store/text_windows.h"
 
 namespace {
 
@@ -104,6 +105,16 @@ TEST_F(ImageList, StoppingATemporaryListDeletesItAndAPlainListStays) {
   driver::EndImageList(driver::TempList);
   EXPECT_FALSE(std::filesystem::exists(tm_.Dir().Path() / "TEMP.LST"));
   EXPECT_FALSE(driver::TempList);
+}
+
+TEST_F(ImageList, AnAbortedLoadStopsTheList) {
+  Write("TEMP.LST", "A.TIF\r\nB.TIF\r\n");
+  driver::OpenImageList("@T:\\TEMP.LST");
+  driver::TempList = true;
+  ASSERT_NE(store::CloseImageListHook, nullptr);
+  store::CloseImageListHook();
+  EXPECT_FALSE(driver::ListMode);
+  EXPECT_FALSE(std::filesystem::exists(tm_.Dir().Path() / "TEMP.LST"));
 }
 
 TEST_F(ImageList, AListThatCannotBeOpenedEndsTheProgram) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "machine/cp437.h"
+#include "machine/dos.h"
+#include "machine/machine.h"
 #include "store/test_machine.h"
 #include "ui/file_list.h"
 
@@ -123,6 +125,40 @@ TEST(FileListCapacity, FreeMemoryDecidesTheCapacityAndTheUpperBoundHolds) {
   EXPECT_EQ(before - tm.Pc().ProgramHeap().TotalFree(), 22u);
   list.Clear();
   EXPECT_EQ(tm.Pc().ProgramHeap().TotalFree(), before);
+}
+
+// A network shell that answers int 21h EF01h gives the drives from its
+// table; without it each drive is selected and read back.
+TEST(FileListDrives, TheNetworkShellsTableOrSelectingEachDrive) {
+  TestMachine tm;
+  machine::Machine& m = tm.Pc();
+  ui::FileList plain;
+  plain.Reset();
+  ui::ReadDrives(plain);
+  std::vector<std::string> found = Names(plain);
+  EXPECT_EQ(found, (std::vector<std::string>{"C:", "Q:", "T:"}));
+  EXPECT_EQ(m.Dos().CurrentDrive(), 'T' - 'A');  // the current drive is back
+
+  constexpr uint32_t kTable = 0x5000 * 16 + 0x10;
+  for (int d = 0; d < 32; ++d) m.Mem().Write8(kTable + d, 0);
+  m.Mem().Write8(kTable + 0, 1);   // A:
+  m.Mem().Write8(kTable + 25, 2);  // Z:
+  machine::InterruptVector dos = m.Interrupts().Get(0x21);
+  m.Interrupts().Set(0x21, [dos](machine::Registers& r) {
+    if (r.ax == 0xEF01) {
+      r.ax = 0;
+      r.es = 0x5000;
+      r.si = 0x10;
+      return;
+    }
+    (*dos)(r);
+  });
+  ui::FileList shell;
+  shell.Reset();
+  ui::ReadDrives(shell);
+  EXPECT_EQ(Names(shell), (std::vector<std::string>{"A:", "Z:"}));
+  EXPECT_EQ(shell.drives, 2);
+  m.Interrupts().Set(0x21, dos);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/png.h"
+#include "machine/frame.h"
 #include "selector_fixture.h"
 #include "ui/selector_marks.h"
 
@@ -157,6 +159,17 @@ TEST_F(FileSelector, TwoMarkedFilesComeBackAsAListFileThatHoldsBothPaths) {
   EXPECT_EQ(Row(0, 7).find("║THREE    TIF√"), 0u);
   EXPECT_EQ(Row(0, 8).find("║TWO      TIF "), 0u);
 
+  // A mark survives a visit to another directory.
+  Pc().Dos().Delete(result.substr(1));
+  MakeDir("sub");
+  ui::LastHighlight = ui::kForgetHighlight;
+  std::string s1 = Snap();
+  result = Select(Params("T:\\*.TIF"), " {Up}{Up}{Enter}-" + s1 + "{Enter}");
+  EXPECT_EQ(Row(1, 7).find("║ONE      TIF√"), 0u);
+  ASSERT_TRUE(ui::ReadTextLines(result.substr(1), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"T:\\ONE.TIF"}));
+  std::filesystem::remove(Files() / "sub");
+
   // Unmarking keeps the other; Esc deletes the list.
   ui::LastHighlight = ui::kForgetHighlight;
   Pc().Dos().Delete(result.substr(1));
@@ -199,8 +212,17 @@ struct HandlerCall {
 std::vector<HandlerCall> calls;
 std::filesystem::path deleteHost;
 
+uint16_t CursorShape() {
+  machine::Registers r;
+  r.SetAH(0x03);
+  machine::Machine::Current().Intr(0x10, r);
+  return r.cx;
+}
+uint16_t shapeInHandler = 0;
+
 void RecordingHandler(const store::PString& name, uint8_t& key, bool extended) {
   calls.push_back({name, key, extended});
+  shapeInHandler = CursorShape();
   store::PutCell(1, 1, 'H', 0x4F);  // the handler may draw anywhere
   if (!deleteHost.empty()) std::filesystem::remove(deleteHost);
 }
@@ -222,6 +244,9 @@ TEST_F(FileSelector, OtherKeysGoToTheHandlerAndTheDirectoryIsReadAgain) {
   EXPECT_TRUE(calls[0].extended);
   EXPECT_EQ(Row(0, 7).find("║C        TIF"), 0u);
   EXPECT_EQ(Row(0, 1, 1, 1), "H");
+  // The cursor is hidden while the selector runs and shown for the handler.
+  EXPECT_NE(shapeInHandler, 0x2000);
+  EXPECT_EQ(CursorShape(), shapeInHandler);
 
   // With marks the handler gets the list; F6 and a plain key arrive as they are.
   calls.clear();
@@ -240,7 +265,8 @@ TEST_F(FileSelector, OtherKeysGoToTheHandlerAndTheDirectoryIsReadAgain) {
 TEST_F(FileSelector, F1ShowsTheHelpBoxInTheCallersColoursUntilAKey) {
   MakeFile("a.tif");
   std::string s0 = Snap(), s1 = Snap();
-  Select(Params("T:\\*.TIF"), "{F1}" + s0 + "x" + s1 + "{Esc}");
+  std::string png = (Temp() / "help.png").string();
+  Select(Params("T:\\*.TIF"), "{F1}" + s0 + "{snap " + png + "}x" + s1 + "{Esc}");
   const std::vector<std::string> box = {
       "╔═══════════ Auswahlhilfe ═══════════╗", "║Markierung bewegen mit Cursortasten,║",
       "║Bild↑, Bild↓, Pos1, Ende oder       ║", "║Anfangsbuchstaben eines Dateinamens.║",
@@ -252,6 +278,15 @@ TEST_F(FileSelector, F1ShowsTheHelpBoxInTheCallersColoursUntilAKey) {
   for (size_t i = 0; i < box.size(); ++i)
     EXPECT_EQ(Row(0, 7 + static_cast<int>(i), 22, 59), box[i]) << i;
   EXPECT_EQ(Row(1, 8, 22, 44), "                       ");  // closed: the screen below is back
+  // White on blue, as the caller had it; the selector is grey on black.
+  machine::Frame frame;
+  ASSERT_TRUE(host::ReadPng(png, frame));
+  auto cell = [&frame](int col, int row) {
+    return frame.pixels[static_cast<size_t>((row - 1) * 16 + 8) * static_cast<size_t>(frame.width) +
+                        static_cast<size_t>((col - 1) * 9 + 4)];
+  };
+  EXPECT_EQ(cell(58, 13), 0x0000AAu);  // a blank inside the box
+  EXPECT_EQ(cell(70, 20), 0u);         // the selector's list area
 }
 
 TEST_F(FileSelector, LongFrameTextsTickAfterThreeSecondsOfIdling) {
