@@ -108,8 +108,7 @@ void FillDitherPalette(uint8_t screenBits) {
 // holds graphics on.
 void LeaveGraphicsAtExit() {
   exitRoutine = 0;
-  SlideShow = false;
-  LeaveGraphics();
+  LeaveGraphicsForGood();
 }
 
 }  // namespace
@@ -200,11 +199,17 @@ bool EnterGraphics(uint16_t imageBits) {
   return true;
 }
 
-void LeaveGraphics() {
+namespace {
+
+void Leave(bool forGood) {
   Release(Graphics.pixelExpansion);
   Release(Graphics.chunkyToPlanar);
   Release(Graphics.rowBuffer);
-  CallRestoreText();
+  if (forGood) {
+    ForceRestoreText();
+  } else {
+    CallRestoreText();
+  }
   for (auto& row : Graphics.fillRows) Release(row);
   // A slide show holds graphics on between images: the exit routine stays
   // until text mode is really back.
@@ -213,5 +218,10 @@ void LeaveGraphics() {
     exitRoutine = 0;
   }
 }
+
+}  // namespace
+
+void LeaveGraphics() { Leave(false); }
+void LeaveGraphicsForGood() { Leave(true); }
 
 }  // namespace display

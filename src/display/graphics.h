@@ -35,6 +35,8 @@ extern GraphicsSetup Graphics;
 // could not be had.
 bool EnterGraphics(uint16_t imageBits);
 void LeaveGraphics();
+// LeaveGraphics that returns to text mode even during a slide show.
+void LeaveGraphicsForGood();
 
 // Selects one plane for reading and writing (sequencer map mask and
 // graphics controller read map).

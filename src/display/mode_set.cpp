@@ -41,6 +41,7 @@ constexpr uint16_t kTsengSegmentSelect = 0x3CD;
 
 // Wrapped forms.
 bool wrapped = false;
+bool forceTextMode = false;
 SetModeRoutine innerSetMode = nullptr;
 RestoreTextRoutine innerRestoreText = nullptr;
 
@@ -56,7 +57,7 @@ bool WrappedSetMode(const VideoMode& mode) {
 }
 
 void WrappedRestoreText() {
-  if (SlideShow) return;
+  if (*SlideShowFlag && !forceTextMode) return;
   if (Screen.graphicsOn && innerRestoreText) innerRestoreText();
   Screen.graphicsOn = false;
 }
@@ -199,6 +200,12 @@ bool CallSetMode(const VideoMode& mode) {
     Screen.lastModeDepth = mode.Depth();
   }
   return ok;
+}
+
+void ForceRestoreText() {
+  forceTextMode = true;
+  CallRestoreText();
+  forceTextMode = false;
 }
 
 void CallRestoreText() {

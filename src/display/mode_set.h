@@ -22,6 +22,8 @@ void RestoreTextVideoSeven();
 // The routines in use: the current adapter's, or their wrapped forms.
 bool CallSetMode(const VideoMode& mode);
 void CallRestoreText();
+// Back to text mode even while a slide show holds graphics (the program ends).
+void ForceRestoreText();
 
 // Wraps the current adapter's routines: setting the mode already on screen
 // is skipped, another mode first returns to text mode, and the return to

@@ -4,5 +4,6 @@ namespace display {
 
 ScreenState Screen;
 bool SlideShow = false;
+const bool* SlideShowFlag = &SlideShow;
 
 }  // namespace display

@@ -37,8 +37,10 @@ struct ScreenState {
 
 extern ScreenState Screen;
 
-// Between the images of a slide show the screen stays in graphics mode; the
-// driver sets this while a slide show runs.
+// Between the images of a slide show the screen stays in graphics mode.
+// The flag read is *SlideShowFlag: the driver's own once the display is
+// linked to it, else SlideShow here.
 extern bool SlideShow;
+extern const bool* SlideShowFlag;
 
 }  // namespace display

@@ -6,6 +6,7 @@
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
+#include "display/driver_link.h"
 #include "formats/driver_link.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
@@ -125,6 +126,7 @@ void UnitStartups() {
 
 int ViewerMain() {
   formats::InstallFormatsInDriver();
+  display::InstallDisplayInDriver();
   ResetOptions();
   UnitStartups();
   machine::Machine& m = machine::Machine::Current();

@@ -23,6 +23,7 @@ struct DisplayMachine {
     ForgetVesaStack();
     Screen = ScreenState{};
     SlideShow = false;
+    SlideShowFlag = &SlideShow;
     SelectAdapter(0);
   }
   static machine::MachineConfig Config(int adapter, uint64_t heapBytes) {
