@@ -36,7 +36,8 @@ class GraphicsController {
 
   uint8_t WriteMode() const { return regs[kGraphicsMode] & 0x03; }
   bool ReadModeCompare() const { return regs[kGraphicsMode] & 0x08; }
-  bool OddEvenReads() const { return regs[kMiscellaneous] & 0x02; }
+  // Host odd/even reads (mode bit 4): address bit 0 picks plane 0/1 or 2/3.
+  bool OddEvenReads() const { return regs[kGraphicsMode] & 0x10; }
   bool ShiftRegister256() const { return regs[kGraphicsMode] & 0x40; }
   bool GraphicsMode() const { return regs[kMiscellaneous] & 0x01; }
   uint8_t ReadMap() const { return regs[kReadMapSelect] & 0x03; }
