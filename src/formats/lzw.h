@@ -98,6 +98,13 @@ class TiffLzwDecoder {
   LzwError error_ = LzwError::kNone;
 };
 
+// The program's one TIFF decoder (one image is decoded at a time), as the
+// TIFF reader drives it.
+bool LzwBeginDecode(const TiffLzwParams& params, TiffLzwIo* io);
+LzwError LzwDecodeStrip(int64_t compressedBytes);
+LzwError LzwFlushRow();
+LzwError LzwEndDecode();
+
 // Compresses input into output (TIFF LZW, starting with Clear and ending
 // with End of Information). outputLength is the capacity on entry and the
 // compressed length on return; false when the output does not fit.

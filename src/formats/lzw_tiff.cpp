@@ -363,6 +363,17 @@ LzwError TiffLzwDecoder::End() {
   return result;
 }
 
+namespace {
+TiffLzwDecoder decoder;
+}  // namespace
+
+bool LzwBeginDecode(const TiffLzwParams& params, TiffLzwIo* io) {
+  return decoder.Begin(params, io);
+}
+LzwError LzwDecodeStrip(int64_t compressedBytes) { return decoder.DecodeStrip(compressedBytes); }
+LzwError LzwFlushRow() { return decoder.FlushRow(); }
+LzwError LzwEndDecode() { return decoder.End(); }
+
 // ---------------------------------------------------------------- encoder
 
 namespace {

@@ -562,7 +562,6 @@ class ImageReader {
   int channel_;
   std::vector<uint8_t> row_;
   std::unique_ptr<LzwChannelIo> lzwIo_;
-  TiffLzwDecoder lzw_;
 };
 
 bool ImageReader::Run() {
@@ -619,7 +618,7 @@ bool ImageReader::Run() {
                     d.Predictor,
                     static_cast<uint16_t>(d.SamplesPerPixel / d.Planes),
                     d.Photometric};
-    if (!lzw_.Begin(p, lzwIo_.get())) {
+    if (!LzwBeginDecode(p, lzwIo_.get())) {
       LastErrorText = "Nicht genügend Speicher"_cp437.Str();
       return false;
     }
@@ -631,7 +630,7 @@ bool ImageReader::Run() {
   uint16_t dosError = 0;
   if (!dataFile.Open(fileName_, dosError)) {
     store::DosErrorText(static_cast<int16_t>(dosError));
-    if (c == 5) lzw_.End();
+    if (c == 5) LzwEndDecode();
     return false;
   }
   bool ok = true;
@@ -640,7 +639,7 @@ bool ImageReader::Run() {
   }
   dataFile.Close();
   if (c == 5) {
-    LzwError e = lzw_.End();
+    LzwError e = LzwEndDecode();
     if (ok && e == LzwError::kStoreFull) {
       LastErrorText = kStoreFull.Str();
       ok = false;
@@ -720,7 +719,7 @@ bool ImageReader::ReadLzw(int32_t plane) {
     if (!StripOffset(strip, offset) || !dataFile.Seek(offset)) return ReadFailed();
     lzwIo_->expectedRows = rows;
     lzwIo_->rowsInStrip = 0;
-    switch (lzw_.DecodeStrip(d.StripByteCounts[static_cast<size_t>(strip)])) {
+    switch (LzwDecodeStrip(d.StripByteCounts[static_cast<size_t>(strip)])) {
       case LzwError::kNone:
         break;
       case LzwError::kStoreFull:
@@ -740,7 +739,7 @@ bool ImageReader::ReadLzw(int32_t plane) {
     // A strip that ended early keeps its partial row and is filled up with
     // empty rows.
     if (lzwIo_->rowsInStrip < rows &&
-        (lzw_.FlushRow() == LzwError::kStoreFull || !lzwIo_->PadStrip())) {
+        (LzwFlushRow() == LzwError::kStoreFull || !lzwIo_->PadStrip())) {
       LastErrorText = kStoreFull.Str();
       return false;
     }
