@@ -145,6 +145,12 @@ class Selector {
     store::OpenTextWindow(x1_, y1_, x2_, y2_, "", "", save_);
     cursorShape_ = CursorShape();
     SetCursorShape(0x2000);
+    // The selector and its handler read real keys, also while a slide show
+    // has put its wait in the hook (which would turn every key into Esc).
+    callerReadKey_ = store::ReadKeyHook;
+    callerKeyPressed_ = store::KeyPressedHook;
+    store::ReadKeyHook = store::BiosReadKey;
+    store::KeyPressedHook = store::BiosKeyPressed;
     // The routine runs after this object is gone: it keeps what it needs.
     auto open = open_;
     exitId_ = Pc().Exits().Push([open, shape = cursorShape_, attr = callerWindowAttr_] {
@@ -156,6 +162,8 @@ class Selector {
   }
 
   void Close() {
+    store::ReadKeyHook = callerReadKey_;
+    store::KeyPressedHook = callerKeyPressed_;
     store::CloseTextWindow(save_);
     SetCursorShape(cursorShape_);
     store::TextWindowAttr = callerWindowAttr_;
@@ -380,7 +388,7 @@ class Selector {
         HelpBox();
         return true;
       default:
-        return CallHandler(scan, true, result);
+        return CallHandler(scan, true);
     }
   }
 
@@ -410,7 +418,7 @@ class Selector {
         result.clear();
         return false;
       default:
-        return CallHandler(c, false, result);
+        return CallHandler(c, false);
     }
   }
 
@@ -451,12 +459,7 @@ class Selector {
     spec_ = current + JoinedMasks();
     LastHighlight = kForgetHighlight;
     top_ = 0;
-    return Reread();
-  }
-
-  bool Reread() {
-    if (ReadDirectory()) return true;
-    return false;
+    return ReadDirectory();
   }
 
   bool Space(PString& result) {
@@ -476,7 +479,7 @@ class Selector {
 
   // Hands a key the selector does not use to the caller's handler, then
   // reads the directory again (the handler may have changed its files).
-  bool CallHandler(uint8_t key, bool extended, PString& result) {
+  bool CallHandler(uint8_t key, bool extended) {
     if (!params_.keyHandler) return true;
     bool marked = marks_.Count() > 0;
     PString name = marked ? "@" + marks_.FileName() : PathOf(highlight_);
@@ -495,8 +498,7 @@ class Selector {
     // The handler may have drawn anywhere: the window is built anew.
     store::CloseTextWindow(save_);
     store::OpenTextWindow(x1_, y1_, x2_, y2_, "", "", save_);
-    result.clear();
-    return Reread();
+    return ReadDirectory();
   }
 
   void HelpBox() {
@@ -534,6 +536,8 @@ class Selector {
   bool nothingFound_ = false;
   uint8_t callerWindowAttr_ = 0x1F;
   uint16_t cursorShape_ = 0x0607;
+  store::ReadKeyProc callerReadKey_ = nullptr;
+  store::KeyPressedProc callerKeyPressed_ = nullptr;
   std::shared_ptr<store::TextWindowSave> open_ = std::make_shared<store::TextWindowSave>();
   store::TextWindowSave& save_ = *open_;
   machine::ExitChain::Id exitId_ = 0;

@@ -127,6 +127,17 @@ TEST_F(SelectorFromTheShell, NoArgumentsListTheCurrentDirectoryBesideTheKeyLegen
   EXPECT_EQ(pixel(58, 8), 0u);
 }
 
+// Under /W the slide show's wait reads every key as Esc; the selector still
+// takes its keys.
+TEST_F(SelectorFromTheShell, TheSelectorTakesItsKeysDuringASlideShow) {
+  MakeTiff("a.tif");
+  MakeTiff("b.tif");
+  EXPECT_EQ(Run("/W", "{End}" + Text("end.txt") + "{Esc}x"), 0);
+  std::vector<std::string> rows = TextRows("end.txt");
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(From(rows[0], 45), "╔══════════════ D:\\ ═══════════════╗");
+}
+
 TEST_F(SelectorFromTheShell, TwoMarkedFilesAreShownOneAfterTheOtherAndTheirListIsDeleted) {
   MakeTiff("a.tif");
   MakeTiff("b.tif");
