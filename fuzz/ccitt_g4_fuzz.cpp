@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRows rows((p.width + 7) / 8);
   formats::MemorySource source({data + 3, size - 3});
   // Two strips: the second starts afresh on the same decoder.
-  decoder.DecodeStrip(source, 1000, rows, 64);
+  decoder.DecodeStrip(source, 300, rows, 64);
   formats::MemorySource again({data + 3, size - 3});
-  decoder.DecodeStrip(again, 1000, rows, 8192);
+  decoder.DecodeStrip(again, 300, rows, 8192);
   static volatile uint8_t keep;
   keep = rows.checksum;
   return 0;

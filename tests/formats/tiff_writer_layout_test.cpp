@@ -257,7 +257,12 @@ class TiffWriterDisk : public TiffWriterLayout {
   }
   void ExpectFailedSaveLeftNothing(uint16_t compression, const std::string& text) {
     SCOPED_TRACE("compression " + std::to_string(compression));
-    LoadImage(300, 300, 8, 2, 3);  // 270000 bytes: more than the disk holds
+    // Noise of 270000 bytes, more than the disk holds however it is coded.
+    if (compression >= 2 && compression <= 4) {
+      LoadImage(2400, 900, 1, 1);
+    } else {
+      LoadImage(300, 300, 8, 2, 3);
+    }
     for (size_t i = 0; i < rows_.size(); ++i)
       rows_[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
     auto& ch = store::Channels[static_cast<size_t>(channel_)];
@@ -284,7 +289,8 @@ class TiffWriterDisk : public TiffWriterLayout {
 
 TEST_F(TiffWriterDisk, FullDiskFailsWithTheDosTextAndKeepsTheOldFile) {
   MountSmall(0);
-  for (uint16_t c : {1, 5, 32773}) ExpectFailedSaveLeftNothing(c, "Schreibfehler - Disk voll?");
+  for (uint16_t c : {1, 5, 32773, 3, 4})
+    ExpectFailedSaveLeftNothing(c, "Schreibfehler - Disk voll?");
 }
 
 TEST_F(TiffWriterDisk, ReadOnlyDirectoryFailsWithTheDosText) {
