@@ -5,6 +5,7 @@
 #include "driver/options.h"
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
+#include "formats/start_logo.h"
 #include "store/channels.h"
 
 namespace formats {
@@ -34,6 +35,7 @@ void InstallFormatsInDriver() {
   driver::ImageInfoAndLoadHook = InfoAndLoad;
   driver::LoadImageHook = LoadIntoImageChannel;
   LoadAndViewHook = driver::LoadAndView;
+  driver::ShowLogoHook = ShowLogo;
 }
 
 }  // namespace formats

@@ -6,7 +6,7 @@ namespace formats {
 
 // Sets the driver's image information and load steps to ShowImageInfo and
 // LoadImage, and the information screen's continuation to the driver's
-// load-and-view.
+// load-and-view; the start-up shows the logo.
 void InstallFormatsInDriver();
 
 }  // namespace formats
