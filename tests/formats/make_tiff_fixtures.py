@@ -101,6 +101,11 @@ def main(out):
     name = "cp_bilevel_fill_lsb.tif"
     run(TIFFCP, "-f", "lsb2msb", "-c", "packbits", p("im_grey1_none.tif"), p(name))
     manifest.append((name, 0, ""))
+    # Fax codings of a WhiteIsZero bilevel image, strips of several rows.
+    for comp, tag in (("g3", "g3"), ("g3:2d", "g3_2d"), ("g4", "g4")):
+        name = f"cp_fax_{tag}.tif"
+        run(TIFFCP, "-c", comp, "-r", "13", p("im_bilevel_miniswhite.tif"), p(name))
+        manifest.append((name, 0, ""))
     name = "cp_cmyk_packbits.tif"
     run(TIFFCP, "-c", "packbits", p("im_cmyk_none.tif"), p(name))
     manifest.append((name, 0, ""))
