@@ -74,7 +74,8 @@ class CcittDecoder {
   void AlignToByte();
   // Skips EOL codes and the fill bits before them; true when one was seen.
   CcittStatus SkipEols(bool& found);
-  CcittStatus DecodeRun(bool black, int32_t& run);
+  template <bool kBlack>
+  CcittStatus DecodeRun(int32_t& run);
   CcittStatus DecodeRow1D();
   CcittStatus DecodeRow2D();
   void PackRow();

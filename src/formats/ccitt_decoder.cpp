@@ -191,13 +191,14 @@ CcittStatus CcittDecoder::SkipEols(bool& found) {
   }
 }
 
-CcittStatus CcittDecoder::DecodeRun(bool black, int32_t& run) {
+template <bool kBlack>
+[[gnu::always_inline]] inline CcittStatus CcittDecoder::DecodeRun(int32_t& run) {
   int32_t total = 0;
   for (;;) {
     if (avail_ < kBlackIndexBits && !Refill()) return CcittStatus::kBadData;
-    const RunEntry e = black ? kBlackTable[acc_ >> (64 - kBlackIndexBits)]
-                             : kWhiteTable[acc_ >> (64 - kWhiteIndexBits)];
-    if (e.kind == RunKind::kTerminating) {
+    const RunEntry e = kBlack ? kBlackTable[acc_ >> (64 - kBlackIndexBits)]
+                              : kWhiteTable[acc_ >> (64 - kWhiteIndexBits)];
+    if (e.kind == RunKind::kTerminating) [[likely]] {
       Consume(e.bits);
       run = total + e.run;
       return CcittStatus::kOk;
@@ -214,20 +215,25 @@ CcittStatus CcittDecoder::DecodeRow1D() {
   int32_t* cur = cur_;
   int32_t n = 0;
   int32_t pos = 0;
-  bool black = false;
-  while (pos < width) {
-    int32_t run;
-    if (CcittStatus s = DecodeRun(black, run); s != CcittStatus::kOk) return s;
+  // Adds a run; an empty run after the first changes no pixel, so it and
+  // the change before it cancel out.
+  auto add = [&](int32_t run) {
     pos += run;
-    if (pos > width) return CcittStatus::kBadData;
-    // An empty run after the first changes no pixel: it and the change
-    // before it cancel out.
     if (run == 0 && n > 0) {
       --n;
     } else {
       cur[n++] = pos;
     }
-    black = !black;
+    return pos <= width;
+  };
+  // White and black runs in turn, the colour known at compile time.
+  while (pos < width) {
+    int32_t run;
+    if (CcittStatus s = DecodeRun<false>(run); s != CcittStatus::kOk) return s;
+    if (!add(run)) return CcittStatus::kBadData;
+    if (pos >= width) break;
+    if (CcittStatus s = DecodeRun<true>(run); s != CcittStatus::kOk) return s;
+    if (!add(run)) return CcittStatus::kBadData;
   }
   curCount_ = n;
   return CcittStatus::kOk;
@@ -261,10 +267,10 @@ CcittStatus CcittDecoder::DecodeRow2D() {
         break;
       case Mode::kHorizontal: {
         Consume(e.bits);
-        const bool black = (n & 1) != 0;
         int32_t run1, run2;
-        if (CcittStatus s = DecodeRun(black, run1); s != CcittStatus::kOk) return s;
-        if (CcittStatus s = DecodeRun(!black, run2); s != CcittStatus::kOk) return s;
+        CcittStatus s = (n & 1) ? DecodeRun<true>(run1) : DecodeRun<false>(run1);
+        if (s == CcittStatus::kOk) s = (n & 1) ? DecodeRun<false>(run2) : DecodeRun<true>(run2);
+        if (s != CcittStatus::kOk) return s;
         const int32_t a1 = std::max(a0, 0) + run1;
         const int32_t a2 = a1 + run2;
         if (a2 > width || !record(a1) || !record(a2)) return CcittStatus::kBadData;
