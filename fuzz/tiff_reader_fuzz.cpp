@@ -34,7 +34,7 @@ struct World {
     dir = std::filesystem::temp_directory_path() / ("quoll-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     machine::MachineConfig config;
-    config.heapBytes = 64ull << 20;
+    config.heapBytes = 8ull << 20;  // bounds the rows a claimed height can make
     config.drives['T'] = dir.string();
     config.currentHostDir = dir.string();
     config.programDir = dir.string();
