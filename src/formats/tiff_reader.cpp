@@ -534,6 +534,18 @@ class LzwChannelIo : public TiffLzwIo {
   std::vector<uint8_t> zeros_;
 };
 
+// A block of the program heap held for the time it lives.
+class HeapShare {
+ public:
+  bool Take(uint32_t bytes) { return store::TryGetMem(block_, bytes); }
+  ~HeapShare() {
+    if (block_ != nullptr) store::FreeMem(block_);
+  }
+
+ private:
+  void* block_ = nullptr;
+};
+
 class ImageReader {
  public:
   ImageReader(const PString& fileName, int channel) : fileName_(fileName), channel_(channel) {}
@@ -606,6 +618,15 @@ bool ImageReader::Run() {
     LastErrorText = kNotConforming.Str();
     return false;
   }
+
+  // The buffers' share of the program heap, as the DOS program takes them
+  // from it: the row buffer and, for LZW, the decoder's row, input, string
+  // table and stack. Too little heap ends the read before anything is done.
+  const uint32_t heapBytes =
+      (ccitt ? 0u : static_cast<uint32_t>(d.BytesPerRow)) +
+      (c == 5 ? static_cast<uint32_t>(d.BytesPerRow) + 4096 + 12288 + 4097 : 0);
+  HeapShare heap;
+  if (heapBytes > 0 && !heap.Take(heapBytes)) return false;
 
   if (!ccitt) row_.assign(static_cast<size_t>(d.BytesPerRow), 0);
   const uint32_t outputRow =

@@ -393,6 +393,19 @@ class TiffReaderSmallHeap : public ReaderTest {
   TiffReaderSmallHeap() : ReaderTest(8ull << 20) {}
 };
 
+TEST_F(TiffReaderSmallHeap, BuffersThatDoNotFitTheHeap) {
+  TiffBuilder b;
+  b.Image(3000, 2, 8, 1, 1, std::vector<uint8_t>(6000, 1));
+  std::string dos = Put("ROWS.TIF", b.Build());
+  ASSERT_TRUE(formats::ReadTiffHeader(dos));
+  machine::Heap& heap = m_.Pc().ProgramHeap();
+  heap.SetCapacity(heap.Capacity() - heap.TotalFree() + 2000);
+  EXPECT_FALSE(formats::ReadTiffImage(dos, channel_));
+  EXPECT_EQ(store::LastErrorText, "Nicht genügend Speicher"_cp437.Str());
+  heap.SetCapacity(heap.Capacity() + (1 << 20));
+  EXPECT_TRUE(formats::ReadTiffHeader(dos) && formats::ReadTiffImage(dos, channel_));
+}
+
 TEST_F(TiffReaderSmallHeap, RowsThatDoNotFitTheStore) {
   store::SwapLimit = 0;
   // 16 MB of rows in one LZW strip of zeros.
