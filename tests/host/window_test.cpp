@@ -17,6 +17,7 @@
 #endif
 #include <string>
 
+#include "host/png.h"
 #include "host/window.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -219,6 +220,31 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
   std::string where;
   EXPECT_TRUE(ShowsFrame(shown, frame, where)) << where;
   m.SetHost(nullptr);
+}
+
+// The real program in a window, typed into by a key script: its screen is
+// the one the same run without a display shows.
+TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
+  char base[] = "/tmp/quoll-window-XXXXXX";
+  ASSERT_TRUE(mkdtemp(base));
+  std::string dir = base;
+  auto run = [&](const char* display, const std::string& snap) {
+    std::string cmd = "cd " + dir + " && env QUOLL_DISPLAY=" + display + " QUOLL_HOME=" + dir +
+                      "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap + "}{Esc}' " +
+                      QUOLL_BINARY + " /W >/dev/null 2>" + dir + "/err";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("window", dir + "/window.png"), 0);  // Esc ended the wait
+  EXPECT_EQ(run("none", dir + "/none.png"), 0);
+  machine::Frame window, none;
+  ASSERT_TRUE(ReadPng(dir + "/window.png", window));
+  ASSERT_TRUE(ReadPng(dir + "/none.png", none));
+  EXPECT_EQ(window.width, none.width);
+  EXPECT_EQ(window.height, none.height);
+  EXPECT_TRUE(window.pixels == none.pixels);
+  std::set<uint32_t> colours(none.pixels.begin(), none.pixels.end());
+  EXPECT_GE(colours.size(), 3u);
 }
 
 }  // namespace
