@@ -223,22 +223,44 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
 }
 
 // The real program in a window, typed into by a key script: its screen is
-// the one the same run without a display shows.
+// the one the same run without a display shows, and ending the process the
+// way a desktop closes a window (SIGTERM) ends it through its exit chain.
 TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
   char base[] = "/tmp/quoll-window-XXXXXX";
   ASSERT_TRUE(mkdtemp(base));
   std::string dir = base;
-  auto run = [&](const char* display, const std::string& snap) {
-    std::string cmd = "cd " + dir + " && env QUOLL_DISPLAY=" + display + " QUOLL_HOME=" + dir +
-                      "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap + "}{Esc}' " +
-                      QUOLL_BINARY + " /W >/dev/null 2>" + dir + "/err";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto command = [&](const char* display, const std::string& snap) {
+    return "cd " + dir + " && exec env QUOLL_DISPLAY=" + display + " QUOLL_HOME=" + dir +
+           "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap + "}' " + QUOLL_BINARY +
+           " /W >/dev/null 2>>" + dir + "/err";
   };
-  EXPECT_EQ(run("window", dir + "/window.png"), 0);  // Esc ended the wait
-  EXPECT_EQ(run("none", dir + "/none.png"), 0);
-  machine::Frame window, none;
-  ASSERT_TRUE(ReadPng(dir + "/window.png", window));
+  // Without a display the used-up script ends the run.
+  int status = std::system(command("none", dir + "/none.png").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+
+  // In the window the keyboard takes over once the script is used up, so
+  // the window is closed as soon as the snapshot is there.
+  std::string windowCommand = command("window", dir + "/window.png");
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", windowCommand.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  machine::Frame window;
+  bool snapped = false;
+  for (int i = 0; i < 600 && !snapped; ++i) {  // up to a minute on a busy machine
+    usleep(100000);
+    snapped = ReadPng(dir + "/window.png", window);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(snapped);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitWindowClosed);
+
+  machine::Frame none;
   ASSERT_TRUE(ReadPng(dir + "/none.png", none));
   EXPECT_EQ(window.width, none.width);
   EXPECT_EQ(window.height, none.height);
