@@ -408,6 +408,13 @@ static bool InitVideo(std::string& error) {
     error = "there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
     return false;
   }
+  if (!wanted) {
+    // Only the drivers a display was named for: trying the others costs
+    // time and leaves their complaints on standard error.
+    std::string drivers = SDL_getenv("DISPLAY") ? "x11" : "";
+    if (SDL_getenv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
