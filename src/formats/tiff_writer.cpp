@@ -260,7 +260,9 @@ bool WriteStrips(TiffOutput& out, store::ExchangeChannel& ch, uint32_t stripByte
         out.Put(packed.data(), PackbitsEncodeRow(row.data(), rowBytes, packed.data()));
         counts[s] = out.Pos() - offsets[s];
       } else {
-        if (d.Predictor == 2) ApplyHorizontalDifferencing(row.data(), d.Width, d.SamplesPerPixel);
+        if (d.Predictor == 2)
+          ApplyHorizontalDifferencing(row.data(), d.Width,
+                                      std::max(1, d.SamplesPerPixel / d.Planes));
         std::copy(row.begin(), row.end(),
                   strip.begin() + static_cast<ptrdiff_t>(inStrip) * rowBytes);
         if (inStrip == d.RowsPerStrip - 1 || r == d.Height - 1) {
