@@ -208,6 +208,8 @@ void ClearSurround(int x1, int y1, int x2, int y2) {
   if (y2 < v.y2) Bar(v.x1, y2 + 1, v.x2, v.y2);
 }
 
+void (*DrawNoMemoryHook)() = nullptr;
+
 void DrawImageView(const ImageView& view, bool abortable) {
   DrawAborted = false;
   const store::ImageDescRecord& d = store::ImageDesc;
@@ -220,8 +222,7 @@ void DrawImageView(const ImageView& view, bool abortable) {
   if (!store::TryGetMem(source, sourceBytes) || !store::TryGetMem(destination, destinationBytes)) {
     if (source) store::FreeMem(source);
     store::StoreSeek(store::ImageEnd);
-    // The message box "Bildaufbau" / "Nicht genügend Speicher" belongs to the
-    // dialogs; until they exist the screen just keeps what it had.
+    if (DrawNoMemoryHook) DrawNoMemoryHook();
     return;
   }
 

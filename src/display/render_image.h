@@ -21,6 +21,9 @@ extern RgbColour BackgroundColour;
 // With abortable, a key waiting at a screen row that is a multiple of 16
 // stops the drawing (the key is consumed, DrawAborted set).
 void DrawImageView(const ImageView& view, bool abortable);
+// Shows that the row buffers of a drawing could not be had (the dialogs'
+// message box); null draws nothing.
+extern void (*DrawNoMemoryHook)();
 
 // One row in the current image's format (ImageBits), stretched to x2 - x1 + 1
 // pixels, converted for the screen and written at screen row y.

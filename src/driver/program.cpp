@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include "driver/load_and_view.h"
+#include "driver/view_loop.h"
 #include "driver/module_hooks.h"
 #include "driver/options.h"
 #include "driver/slide_wait.h"
@@ -127,6 +128,7 @@ void UnitStartups() {
 int ViewerMain() {
   formats::InstallFormatsInDriver();
   display::InstallDisplayInDriver();
+  InstallViewLoop();
   ResetOptions();
   UnitStartups();
   machine::Machine& m = machine::Machine::Current();
