@@ -1,8 +1,7 @@
 // The real quoll binary with no display: no arguments open the file
 // selector beside the key legend, Esc there ends the program, marked files
 // become a temporary list that is gone afterwards, and image lists with
-// their options run as the outer loop takes them. (Loading and viewing
-// come later: an entry's image is not shown yet.)
+// their options run as the outer loop takes them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -144,8 +143,9 @@ TEST_F(SelectorFromTheShell, TwoMarkedFilesAreShownOneAfterTheOtherAndTheirListI
   MakeTiff("c.tif");
   // A and C marked and taken: their information screens follow one another,
   // then the selector opens again with no mark left.
-  EXPECT_EQ(Run("", " {Down} {Enter}" + Text("first.txt") + "x" + Text("second.txt") + "x" +
-                        Text("again.txt") + "{Esc}"),
+  // Each image is left with Esc.
+  EXPECT_EQ(Run("", " {Down} {Enter}" + Text("first.txt") + "x{Esc}" + Text("second.txt") +
+                        "x{Esc}" + Text("again.txt") + "{Esc}"),
             0);
   EXPECT_TRUE(ShowsInfoOf("first.txt", "D:\\A.TIF"));
   EXPECT_TRUE(ShowsInfoOf("second.txt", "D:\\C.TIF"));
@@ -162,19 +162,20 @@ TEST_F(SelectorFromTheShell, ListsRunWithTheirOptionsInForceForTheFollowingEntri
   MakeTiff("b.tif");
   std::ofstream(Pictures() / "plain.lst", std::ios::binary) << "a.tif\r\nb.tif";
   // Each entry in turn, a last line without its line end too; the run ends with the list.
-  EXPECT_EQ(Run("@plain.lst", Text("a.txt") + "x" + Text("b.txt") + "x"), 0);
+  EXPECT_EQ(Run("@plain.lst", Text("a.txt") + "x{Esc}" + Text("b.txt") + "x{Esc}"), 0);
   EXPECT_TRUE(ShowsInfoOf("a.txt", "D:\\A.TIF"));
   EXPECT_TRUE(ShowsInfoOf("b.txt", "D:\\B.TIF"));
   // /Q on the first entry still holds for the second: no information screen waits.
   std::ofstream(Pictures() / "quick.lst", std::ios::binary)
       << "  a.tif /Q  \r\n\r\n   \r\nb.tif\r\n";
-  EXPECT_EQ(Run("@quick.lst", ""), 0);
+  EXPECT_EQ(Run("@quick.lst", "{Esc}{Esc}"), 0);
   // A list that is not there.
   EXPECT_EQ(Run("@missing.lst", ""), 1);
   // /W3: each image after the first waits 3 s, and once more at the end,
-  // all on the virtual clock.
+  // all on the virtual clock (the script lets the time pass).
   double seconds = 0;
-  EXPECT_EQ(Run("/W3 @plain.lst", "", &seconds), 0);
+  EXPECT_EQ(Run("/W3 @plain.lst", "{wait 3100}{wait 3100}", &seconds), 0);
+  EXPECT_EQ(Run("/W3 @plain.lst", "{wait 3100}"), 3);
   EXPECT_LT(seconds, 3.0);
   // /W waits for a key at each image after the first and at the end.
   EXPECT_EQ(Run("/W @plain.lst", "xx"), 0);
