@@ -38,21 +38,21 @@ bool TiffLzwDecoder::Begin(const TiffLzwParams& params, TiffLzwIo* io) {
   length_.assign(kTableSize, 0);
   stack_.assign(kTableSize + 1, 0);
   input_.assign(kInputBlock, 0);
-  rowFill_ = 0;
-  rowCounter_ = 0;
-  return true;
-}
-
-// The roots never change (entries are added from 258 on), so a reset only
-// forgets the added entries: a code is defined when it lies below the next
-// free code (or is the entry held back at the end of a strip).
-void TiffLzwDecoder::ResetTable() {
   for (uint16_t b = 0; b < 256; ++b) {
     prefix_[b] = kRoot;
     suffix_[b] = static_cast<uint8_t>(b);
     head_[b] = b;
     length_[b] = 1;
   }
+  rowFill_ = 0;
+  rowCounter_ = 0;
+  return true;
+}
+
+// The roots, entered once by Begin, never change (entries are added from
+// 258 on), so a reset only forgets the added entries: a code is defined when it lies below the next
+// free code (or is the entry held back at the end of a strip).
+void TiffLzwDecoder::ResetTable() {
   nextCode_ = kFirstFree;
   heldEntry_ = false;
   width_ = 9;
@@ -243,6 +243,7 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
     bitCount = bitCount_, width = width_, left = bytesLeft_;
     mask = mask_, limit = limit_, next = nextCode_;
   };
+  bool failed = false;  // a slow path set error_
   auto readCode = [&](uint16_t & code) __attribute__((always_inline)) {
     if (bitCount < width) {
       if (count - pos >= 4) {
@@ -254,6 +255,7 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
         sync();
         bool ok = LoadBits(width_);
         load();
+        failed = error_ != LzwError::kNone;
         if (!ok) return false;
       }
     }
@@ -271,24 +273,28 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
       return;
     }
     if (rowFill + n <= rowLength && n <= kLongestChain) {
+      // The tail by the chain, the first 8 bytes from the head.
       uint8_t* out = row + rowFill + n;
-      rowFill += n;
       uint16_t c = code;
-      do {
+      for (uint32_t k = n - 8; k != 0; --k) {
         *--out = suffix[c];
         c = prefix[c];
-      } while (--n != 0);
+      }
+      std::memcpy(row + rowFill, &head[code], 8);
+      rowFill += n;
       return;
     }
     sync();
     Emit(code);
     load();
+    failed = error_ != LzwError::kNone;
   };
   auto add = [&](uint16_t p, uint8_t b) __attribute__((always_inline)) {
     if (next + 1 == limit || next >= kTableSize) {
       sync();
       AddEntry(p, b);
       load();
+      failed = error_ != LzwError::kNone;
       return;
     }
     prefix[next] = p;
@@ -335,7 +341,7 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
     } else {
       break;  // End of Information
     }
-    if (error_ != LzwError::kNone) return error_;
+    if (failed) return error_;
     if (!readCode(code)) break;
   }
 strip_end:
