@@ -1,5 +1,6 @@
 #include "machine/memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/fault.h"
@@ -108,7 +109,16 @@ void Memory::WriteBlock(uint32_t address, const void* in, size_t count) {
 
 void Memory::Fill(uint32_t address, uint8_t value, size_t count) {
   CheckRange(address, count);
-  for (size_t i = 0; i < count; ++i) Write8(address + static_cast<uint32_t>(i), value);
+  // Block writes of a buffer of the value, so that the video window takes
+  // the fill as spans.
+  uint8_t chunk[4096];
+  std::memset(chunk, value, std::min(count, sizeof chunk));
+  while (count > 0) {
+    const size_t n = std::min(count, sizeof chunk);
+    WriteBlock(address, chunk, n);
+    address += static_cast<uint32_t>(n);
+    count -= n;
+  }
 }
 
 void Memory::LoadRom(uint32_t address, const void* in, size_t count) {

@@ -132,10 +132,6 @@ Scanout SvgaChip::CurrentScanout() const {
   return s;
 }
 
-uint32_t SvgaChip::ChainFourOffset(uint32_t offset) const {
-  return extended_ ? offset >> 2 : Vga::ChainFourOffset(offset);
-}
-
 void SvgaChip::SetBanks(uint32_t readBase, uint32_t writeBase) {
   readBase_ = readBase;
   writeBase_ = writeBase;

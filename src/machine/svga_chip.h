@@ -82,7 +82,7 @@ class SvgaChip : public Vga {
   uint32_t ReadBank() const override { return readBase_; }
   uint32_t WriteBank() const override { return writeBase_; }
   // Packed Super-VGA modes address the memory linearly.
-  uint32_t ChainFourOffset(uint32_t offset) const override;
+  bool ChainFourLinear() const override { return extended_ != nullptr; }
 
   // Bank bases in bytes of window address space: added to the offset in
   // the window, before the planar expansion in 16-colour modes.

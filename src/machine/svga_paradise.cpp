@@ -1,5 +1,7 @@
 #include "machine/svga_paradise.h"
 
+#include <algorithm>
+
 namespace machine {
 namespace {
 
@@ -83,10 +85,14 @@ void Paradise::Decode() {
   SetBanks(base, base);
 }
 
-bool Paradise::DecodeWindow(uint32_t address, uint32_t& offset) const {
-  if (!SvgaChip::DecodeWindow(address, offset)) return false;
-  if (Split()) offset += (offset < 0x8000 ? bankB_ : bank_) * k4K;
-  return true;
+uint32_t Paradise::DecodeWindow(uint32_t address, uint32_t& offset) const {
+  uint32_t run = SvgaChip::DecodeWindow(address, offset);
+  if (run == 0 || !Split()) return run;
+  // Each half of the window has its own bank: a run ends at the half.
+  const bool lower = offset < 0x8000;
+  if (lower) run = std::min(run, 0x8000 - offset);
+  offset += (lower ? bankB_ : bank_) * k4K;
+  return run;
 }
 
 }  // namespace machine

@@ -19,7 +19,7 @@ class Paradise : public SvgaChip {
   std::optional<uint8_t> ExtIn(uint16_t port) override;
   void OnModeSet() override;
   // With the split window PR0B maps A0000h-A7FFFh and PR0A A8000h-AFFFFh.
-  bool DecodeWindow(uint32_t address, uint32_t& offset) const override;
+  uint32_t DecodeWindow(uint32_t address, uint32_t& offset) const override;
 
  private:
   bool Split() const { return (control_ & 0x08) != 0; }

@@ -1,6 +1,7 @@
 #include "machine/vga.h"
 #include "machine/vga_ports.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "machine/machine.h"
@@ -42,11 +43,11 @@ Vga::~Vga() {
 
 // ---- CPU window ------------------------------------------------------------
 
-bool Vga::DecodeWindow(uint32_t address, uint32_t& offset) const {
+uint32_t Vga::DecodeWindow(uint32_t address, uint32_t& offset) const {
   GraphicsController::WindowRange w = gc_.Window();
-  if (address < w.base || address >= w.base + w.size) return false;
+  if (address < w.base || address >= w.base + w.size) return 0;
   offset = address - w.base;
-  return true;
+  return w.base + w.size - address;
 }
 
 uint8_t Vga::ReadWindow(uint32_t address) {
@@ -58,6 +59,40 @@ uint8_t Vga::ReadWindow(uint32_t address) {
 void Vga::WriteWindow(uint32_t address, uint8_t value) {
   uint32_t offset;
   if (DecodeWindow(address, offset)) WriteVideo(offset + WriteBank(), value);
+}
+
+void Vga::ReadWindowBlock(uint32_t address, uint8_t* out, size_t count) {
+  while (count > 0) {
+    uint32_t offset;
+    const size_t n = std::min<size_t>(count, DecodeWindow(address, offset));
+    if (n == 0) {
+      *out++ = 0xFF;  // outside the memory map
+      ++address;
+      --count;
+      continue;
+    }
+    ReadVideoSpan(offset + ReadBank(), out, n);
+    address += static_cast<uint32_t>(n);
+    out += n;
+    count -= n;
+  }
+}
+
+void Vga::WriteWindowBlock(uint32_t address, const uint8_t* in, size_t count) {
+  while (count > 0) {
+    uint32_t offset;
+    const size_t n = std::min<size_t>(count, DecodeWindow(address, offset));
+    if (n == 0) {  // outside the memory map: the byte is lost
+      ++address;
+      ++in;
+      --count;
+      continue;
+    }
+    WriteVideoSpan(offset + WriteBank(), in, n);
+    address += static_cast<uint32_t>(n);
+    in += n;
+    count -= n;
+  }
 }
 
 uint8_t Vga::ReadVideo(uint32_t offset) {
@@ -88,6 +123,57 @@ void Vga::WriteVideo(uint32_t offset, uint8_t value) {
   }
   if (planes == 0) return;
   vram_.StorePlanes(planeOffset, gc_.Write(value), planes);
+}
+
+void Vga::ReadVideoSpan(uint32_t offset, uint8_t* out, size_t count) {
+  // Read mode 0 returns one plane's byte; the last byte goes through
+  // ReadVideo so that the latches end as the byte loop leaves them.
+  const size_t direct = count - 1;
+  if (!gc_.ReadModeCompare()) {
+    if (seq_.ChainFour() && ChainFourLinear()) {
+      vram_.ReadLinear(offset, out, direct);
+    } else if (seq_.ChainFour()) {
+      for (size_t i = 0; i < direct; ++i) {
+        const uint32_t o = offset + static_cast<uint32_t>(i);
+        out[i] = vram_.Plane(static_cast<int>(o & 3), o & ~3u);
+      }
+    } else if (!gc_.OddEvenReads()) {
+      const int plane = gc_.ReadMap();
+      for (size_t i = 0; i < direct; ++i) {
+        out[i] = vram_.Plane(plane, offset + static_cast<uint32_t>(i));
+      }
+    } else {
+      for (size_t i = 0; i < direct; ++i) out[i] = ReadVideo(offset + static_cast<uint32_t>(i));
+    }
+  } else {
+    for (size_t i = 0; i < direct; ++i) out[i] = ReadVideo(offset + static_cast<uint32_t>(i));
+  }
+  out[direct] = ReadVideo(offset + static_cast<uint32_t>(direct));
+}
+
+void Vga::WriteVideoSpan(uint32_t offset, const uint8_t* in, size_t count) {
+  const uint8_t planes = seq_.MapMask();
+  if (gc_.WritesBytesUnchanged()) {
+    if (seq_.ChainFour() && planes == 0x0F) {
+      if (ChainFourLinear()) {
+        vram_.WriteLinear(offset, in, count);
+      } else {
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t o = offset + static_cast<uint32_t>(i);
+          vram_.SetPlane(static_cast<int>(o & 3), o & ~3u, in[i]);
+        }
+      }
+      return;
+    }
+    if (!seq_.ChainFour() && !seq_.OddEvenWrites()) {
+      // Planar: the byte goes to every plane the map mask enables.
+      for (size_t i = 0; i < count; ++i) {
+        vram_.StorePlanes(offset + static_cast<uint32_t>(i), in[i] * 0x01010101u, planes);
+      }
+      return;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) WriteVideo(offset + static_cast<uint32_t>(i), in[i]);
 }
 
 // ---- Ports -----------------------------------------------------------------

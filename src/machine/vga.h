@@ -7,7 +7,7 @@
 // constructor and override only what differs: their extended registers
 // (the ReadX/WriteX hooks of each register group, or In/Out for ports of
 // their own), their bank decoding (ReadBank/WriteBank, DecodeWindow,
-// ChainFourOffset), their mode table and mode set (FindMode, SetMode) and
+// ChainFourLinear), their mode table and mode set (FindMode, SetMode) and
 // the formats their modes display (CurrentScanout).
 #pragma once
 
@@ -44,6 +44,11 @@ class Vga : public VideoWindow, public PortDevice {
   // CPU accesses to A0000h-BFFFFh.
   uint8_t ReadWindow(uint32_t address) override;
   void WriteWindow(uint32_t address, uint8_t value) override;
+  // Spans: byte for byte what ReadWindow/WriteWindow would do, copied
+  // straight between the CPU and video memory where the registers make a
+  // CPU byte one byte of memory.
+  void ReadWindowBlock(uint32_t address, uint8_t* out, size_t count) override;
+  void WriteWindowBlock(uint32_t address, const uint8_t* in, size_t count) override;
   // Ports 3B0h-3DFh.
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
@@ -87,16 +92,21 @@ class Vga : public VideoWindow, public PortDevice {
   virtual uint8_t ReadCrtc(uint8_t index);
   virtual void WriteCrtc(uint8_t index, uint8_t value);
 
-  // The CPU address's offset inside the window the memory map selects;
-  // false when the map does not cover the address.
-  virtual bool DecodeWindow(uint32_t address, uint32_t& offset) const;
+  // The CPU address's offset inside the window the memory map selects, and
+  // how many bytes from the address on map to consecutive offsets; 0 when
+  // the map does not cover the address.
+  virtual uint32_t DecodeWindow(uint32_t address, uint32_t& offset) const;
   // Bank offsets in CPU bytes, added to a window offset before the planes
   // are addressed (a chip's read and write bank registers).
   virtual uint32_t ReadBank() const { return 0; }
   virtual uint32_t WriteBank() const { return 0; }
   // Chain-4: the plane offset of a CPU offset (plane = bits 1-0). The VGA
-  // clears bits 1-0; Tseng chips divide by four.
-  virtual uint32_t ChainFourOffset(uint32_t offset) const { return offset & ~3u; }
+  // clears bits 1-0; the packed Super-VGA modes divide by four, which makes
+  // the CPU offset the byte's place in the linear memory.
+  virtual bool ChainFourLinear() const { return false; }
+  uint32_t ChainFourOffset(uint32_t offset) const {
+    return ChainFourLinear() ? offset >> 2 : offset & ~3u;
+  }
 
   // Loads a mode's standard registers (a chip adds its extended ones).
   void ProgramRegisters(const VgaRegisterSet& regs);
@@ -117,6 +127,9 @@ class Vga : public VideoWindow, public PortDevice {
  private:
   uint8_t ReadVideo(uint32_t offset);
   void WriteVideo(uint32_t offset, uint8_t value);
+  // Consecutive offsets from offset on, as ReadVideo/WriteVideo byte by byte.
+  void ReadVideoSpan(uint32_t offset, uint8_t* out, size_t count);
+  void WriteVideoSpan(uint32_t offset, const uint8_t* in, size_t count);
   void RenderText(const Scanout& s, Frame& frame) const;
   void RenderPlanar(const Scanout& s, Frame& frame) const;
   void RenderPacked(const Scanout& s, Frame& frame) const;

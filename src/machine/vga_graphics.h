@@ -42,6 +42,13 @@ class GraphicsController {
   bool GraphicsMode() const { return regs[kMiscellaneous] & 0x01; }
   uint8_t ReadMap() const { return regs[kReadMapSelect] & 0x03; }
   WindowRange Window() const;
+  // Write mode 0 without rotation, set/reset or ALU function and with every
+  // bit enabled: each enabled plane receives the CPU byte itself, whatever
+  // the latches hold.
+  bool WritesBytesUnchanged() const {
+    return WriteMode() == 0 && (regs[kDataRotate] & 0x1F) == 0 &&
+           (regs[kEnableSetReset] & 0x0F) == 0 && regs[kBitMask] == 0xFF;
+  }
 
   uint32_t Latches() const { return latches_; }
 

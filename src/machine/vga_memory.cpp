@@ -11,10 +11,25 @@ VideoMemory::VideoMemory(uint32_t sizeBytes)
   }
 }
 
-void VideoMemory::StorePlanes(uint32_t offset, uint32_t value, uint8_t planeMask) {
-  uint8_t* p = &bytes_[(offset & planeMask_) << 2];
-  for (int plane = 0; plane < 4; ++plane) {
-    if (planeMask & (1u << plane)) p[plane] = static_cast<uint8_t>(value >> (8 * plane));
+void VideoMemory::ReadLinear(uint32_t address, uint8_t* out, size_t count) const {
+  while (count > 0) {
+    const uint32_t at = address & sizeMask_;
+    const size_t n = std::min<size_t>(count, bytes_.size() - at);
+    std::memcpy(out, bytes_.data() + at, n);
+    out += n;
+    count -= n;
+    address = 0;
+  }
+}
+
+void VideoMemory::WriteLinear(uint32_t address, const uint8_t* in, size_t count) {
+  while (count > 0) {
+    const uint32_t at = address & sizeMask_;
+    const size_t n = std::min<size_t>(count, bytes_.size() - at);
+    std::memcpy(bytes_.data() + at, in, n);
+    in += n;
+    count -= n;
+    address = 0;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -36,11 +37,19 @@ class VideoMemory {
     return FromLittle(v);
   }
   // Stores the planes whose bit is set in planeMask (bit p = plane p).
-  void StorePlanes(uint32_t offset, uint32_t value, uint8_t planeMask);
+  void StorePlanes(uint32_t offset, uint32_t value, uint8_t planeMask) {
+    uint8_t* p = &bytes_[(offset & planeMask_) << 2];
+    for (int plane = 0; plane < 4; ++plane) {
+      if (planeMask & (1u << plane)) p[plane] = static_cast<uint8_t>(value >> (8 * plane));
+    }
+  }
 
   // The same memory as one linear array (wrapping at its size).
   uint8_t Linear(uint32_t address) const { return bytes_[address & sizeMask_]; }
   void SetLinear(uint32_t address, uint8_t value) { bytes_[address & sizeMask_] = value; }
+  // Spans of the linear array, wrapping at its size as Linear does.
+  void ReadLinear(uint32_t address, uint8_t* out, size_t count) const;
+  void WriteLinear(uint32_t address, const uint8_t* in, size_t count);
 
   void Clear() { std::fill(bytes_.begin(), bytes_.end(), uint8_t{0}); }
 
