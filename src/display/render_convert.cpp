@@ -1,6 +1,7 @@
 #include "display/render_convert.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "display/render_dither.h"
@@ -9,25 +10,80 @@ namespace display {
 
 namespace {
 
-// The 3-3-2 levels of each component value at each dither position, so that
-// a row of RGB pixels takes three table reads per pixel.
+// The cube index bits each component value gives at each dither position,
+// in place, so that a row of RGB pixels takes three table reads per pixel
+// and their OR.
 struct CubeTables {
-  uint8_t redGreen[16][256];
+  uint8_t red[16][256];
+  uint8_t green[16][256];
   uint8_t blue[16][256];
   CubeTables() {
     for (int p = 0; p < 16; ++p) {
       for (int v = 0; v < 256; ++v) {
         const uint8_t c = static_cast<uint8_t>(v);
-        redGreen[p][v] = DitherCube332(c, 0, 0, p & 3, p >> 2) >> 5;
-        blue[p][v] = DitherCube332(0, 0, c, p & 3, p >> 2) & 3;
+        red[p][v] = DitherCube332(c, 0, 0, p & 3, p >> 2) & 0xE0;
+        green[p][v] = DitherCube332(0, c, 0, p & 3, p >> 2) & 0x1C;
+        blue[p][v] = DitherCube332(0, 0, c, p & 3, p >> 2) & 0x03;
       }
     }
   }
 };
 
+// RGB pixels to cube indices. Pixels four apart share a dither position, so
+// the row goes in groups of four with the four positions' tables at hand.
+void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
+                  uint8_t* __restrict out);
+
+// RGB to BGR, two pixels per 64-bit word where the row goes on far enough:
+// the word's last two bytes are the next pair's first, written again then.
+void SwapRedBlue(int32_t count, const uint8_t* __restrict row, uint8_t* __restrict out) {
+  int32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 3 <= count; i += 2) {
+      uint64_t v;
+      std::memcpy(&v, row + 3 * i, 8);
+      v = (v & 0xFFFF00FF0000FF00u) | ((v >> 16) & 0x00000000FF0000FFu) |
+          ((v << 16) & 0x0000FF0000FF0000u);
+      std::memcpy(out + 3 * i, &v, 8);
+    }
+  }
+  for (; i < count; ++i) {
+    out[3 * i] = row[3 * i + 2];
+    out[3 * i + 1] = row[3 * i + 1];
+    out[3 * i + 2] = row[3 * i];
+  }
+}
+
 const CubeTables& Cube() {
   static const CubeTables tables;
   return tables;
+}
+
+void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
+                  uint8_t* __restrict out) {
+  const CubeTables& cube = Cube();
+  const uint8_t* red[4];
+  const uint8_t* green[4];
+  const uint8_t* blue[4];
+  for (int k = 0; k < 4; ++k) {
+    const int p = DitherPosition(x + k, y);
+    red[k] = cube.red[p];
+    green[k] = cube.green[p];
+    blue[k] = cube.blue[p];
+  }
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t* c = row + 3 * i;
+    for (int k = 0; k < 4; ++k) {
+      out[i + k] =
+          static_cast<uint8_t>(red[k][c[3 * k]] | green[k][c[3 * k + 1]] | blue[k][c[3 * k + 2]]);
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* c = row + 3 * i;
+    const int k = i & 3;
+    out[i] = static_cast<uint8_t>(red[k][c[0]] | green[k][c[1]] | blue[k][c[2]]);
+  }
 }
 
 // The palette index of pixel i of a 1-, 4- or 8-bit row.
@@ -143,21 +199,13 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
                 const uint8_t* c = colour(i);
                 return DitherEightColours(c[0], c[1], c[2], x + i, y);
               })};
-    case 8: {
-      // The cube index of every colour at the row's four dither positions.
-      const CubeTables& cube = Cube();
-      const int row4 = (y & 3) << 2;
-      for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* c = row + 3 * i;
-        const int p = row4 | ((x + i) & 3);
-        out[i] = static_cast<uint8_t>(cube.redGreen[p][c[0]] << 5 | cube.redGreen[p][c[1]] << 2 |
-                                      cube.blue[p][c[2]]);
-      }
+    case 8:
+      RgbRowToCube(x, y, count, row, out);
       return {RowForm::kPacked, out, count};
-    }
     case 24:
       if (!how.blueFirst) return {RowForm::kPacked, row, 3 * count};
-      [[fallthrough]];
+      SwapRedBlue(count, row, out);
+      return {RowForm::kPacked, out, 3 * count};
     default:
       return {RowForm::kPacked, out, PackDeep(how, x, y, count, out, colour)};
   }

@@ -16,40 +16,33 @@ uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
+// A 5-5-5 or 5-6-5 word as 0xRRGGBB, each field widened by repeating its
+// top bits below it. The fields are worked out in 16 bits (green and blue
+// in the low half of the pixel, red in the high half) with shifts and masks
+// only, so that the row loop runs on vector registers.
 template <bool k565>
-uint32_t Colour16(uint32_t v) {
-  uint32_t r = k565 ? (v >> 11) : ((v >> 10) & 0x1F);
-  uint32_t g = k565 ? ((v >> 5) & 0x3F) : ((v >> 5) & 0x1F);
-  uint32_t b = v & 0x1F;
-  r = (r << 3) | (r >> 2);
-  g = k565 ? ((g << 2) | (g >> 4)) : ((g << 3) | (g >> 2));
-  b = (b << 3) | (b >> 2);
-  return (r << 16) | (g << 8) | b;
-}
-
-// Widening a 5- or 6-bit field only copies bits, so a pixel's colour is the
-// OR of what its low byte and its high byte give on their own.
-struct WordTables {
-  std::array<uint32_t, 256> low, high;
-};
-
-template <bool k565>
-const WordTables& Tables16() {
-  static const WordTables t = [] {
-    WordTables w{};
-    for (uint32_t v = 0; v < 256; ++v) {
-      w.low[v] = Colour16<k565>(v);
-      w.high[v] = Colour16<k565>(v << 8);
-    }
-    return w;
-  }();
-  return t;
+uint32_t Colour16(uint16_t v) {
+  uint16_t red, green;
+  if constexpr (k565) {
+    red = static_cast<uint16_t>(((v >> 8) & 0xF8) | (v >> 13));
+    green = static_cast<uint16_t>(((v >> 3) & 0xFC) | ((v >> 9) & 0x03));
+  } else {
+    red = static_cast<uint16_t>(((v >> 7) & 0xF8) | ((v >> 12) & 0x07));
+    green = static_cast<uint16_t>(((v >> 2) & 0xF8) | ((v >> 7) & 0x07));
+  }
+  const uint16_t blue = static_cast<uint16_t>(((v << 3) & 0xF8) | ((v >> 2) & 0x07));
+  const uint16_t low = static_cast<uint16_t>((green << 8) | blue);
+  return static_cast<uint32_t>(red) << 16 | low;
 }
 
 template <bool k565>
-void Row16(const uint8_t* src, int width, uint32_t* out) {
-  const WordTables& t = Tables16<k565>();
-  for (int x = 0; x < width; ++x) out[x] = t.low[src[2 * x]] | t.high[src[2 * x + 1]];
+void Row16(const uint8_t* __restrict src, int width, uint32_t* __restrict out) {
+  for (int x = 0; x < width; ++x) {
+    uint16_t w;
+    std::memcpy(&w, src + 2 * x, 2);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap16(w);
+    out[x] = Colour16<k565>(w);
+  }
 }
 
 template <bool kBlueFirst>
