@@ -75,7 +75,8 @@ class KeyFeeder : public machine::HostLink {
 
 struct TestMachineOptions {
   uint64_t heapBytes = 64ull << 20;
-  std::string temp = "T:\\";  // TEMP; empty: unset
+  std::string temp = "T:\\";           // TEMP; empty: unset
+  std::vector<std::string> arguments;  // the program's parameters 1..n
 };
 
 class TestMachine {
@@ -89,6 +90,7 @@ class TestMachine {
     config.currentHostDir = dir_.Path().string();
     if (!options.temp.empty()) config.environment["TEMP"] = options.temp;
     config.mirrorStdout = false;
+    config.arguments = options.arguments;
     pc_ = std::make_unique<machine::Machine>(config);
     scope_ = std::make_unique<machine::MachineScope>(*pc_);
   }
