@@ -19,9 +19,6 @@
 #include "store/services.h"
 #include "store/test_machine.h"
 
-// Options name only the settings they change.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace {
 
 using testing_support::KeyFeeder;

@@ -14,9 +14,6 @@
 #include "store/image_desc.h"
 #include "store/test_machine.h"
 
-// Options name only the settings they change.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace {
 
 using testing_support::TestMachine;

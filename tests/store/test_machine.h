@@ -76,7 +76,7 @@ class KeyFeeder : public machine::HostLink {
 struct TestMachineOptions {
   uint64_t heapBytes = 64ull << 20;
   std::string temp = "T:\\";           // TEMP; empty: unset
-  std::vector<std::string> arguments;  // the program's parameters 1..n
+  std::vector<std::string> arguments{};  // the program's parameters 1..n
 };
 
 class TestMachine {
