@@ -1,13 +1,13 @@
 #include "driver/program.h"
 
+#include "display/driver_link.h"
 #include "driver/load_and_view.h"
-#include "driver/view_loop.h"
 #include "driver/module_hooks.h"
 #include "driver/options.h"
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
-#include "display/driver_link.h"
+#include "driver/view_loop.h"
 #include "formats/driver_link.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
@@ -125,12 +125,20 @@ void UnitStartups() {
   Run(PrinterStartupHook);
 }
 
-int ViewerMain() {
+void InstallModules() {
   formats::InstallFormatsInDriver();
   display::InstallDisplayInDriver();
   InstallViewLoop();
+}
+
+int ViewerMain() {
+  InstallModules();
   ResetOptions();
   UnitStartups();
+  return ViewerBody();
+}
+
+int ViewerBody() {
   machine::Machine& m = machine::Machine::Current();
 
   store::TextColor(7);

@@ -8,6 +8,13 @@ namespace driver {
 // The viewer's main routine; returns the exit code.
 int ViewerMain();
 
+// Puts the modules built into the viewer in their places in its cycle.
+void InstallModules();
+
+// The main body after the start-ups: text colours and hooks, command line,
+// start screens, the outer loop and the end. Returns the exit code.
+int ViewerBody();
+
 // The unit start-ups, in their fixed order (the viewer's main routine runs
 // them first; tests run them to get a started program).
 void UnitStartups();

@@ -62,6 +62,9 @@ class LoadAndViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     seen = Seen{};
+    savedLoad_ = driver::LoadImageHook;
+    savedView_ = driver::ViewLoopHook;
+    savedClose_ = driver::CloseImageListHook;
     driver::ResetOptions();
     driver::UnitStartups();
     driver::LoadImageHook = LoadThreeRows;
@@ -70,9 +73,9 @@ class LoadAndViewTest : public ::testing::Test {
     driver::StartDir = "T:\\";
   }
   void TearDown() override {
-    driver::LoadImageHook = nullptr;
-    driver::ViewLoopHook = nullptr;
-    driver::CloseImageListHook = nullptr;
+    driver::LoadImageHook = savedLoad_;
+    driver::ViewLoopHook = savedView_;
+    driver::CloseImageListHook = savedClose_;
   }
   std::string Screen() {
     std::string all;
@@ -81,6 +84,9 @@ class LoadAndViewTest : public ::testing::Test {
   }
 
   TestMachine m_;
+  bool (*savedLoad_)(const store::PString&) = nullptr;
+  void (*savedView_)() = nullptr;
+  void (*savedClose_)(bool) = nullptr;
 };
 
 TEST_F(LoadAndViewTest, TheImageLivesInTheStoreForTheViewLoopAndIsReleasedAfterIt) {
@@ -174,28 +180,45 @@ TEST_F(LoadAndViewTest, SlideWaitEndsAtTheDeadlineOrWithAKey) {
 
 // The outer loop with the selector and the load pass of other modules
 // standing in.
+store::PString SelectorStandIn(const store::PString& mask) {
+  seen.masks.push_back(mask);
+  store::PString result = seen.selectorResult;
+  seen.selectorResult.clear();
+  return result;
+}
+
+void InstallStandIns() {
+  driver::ImageInfoAndLoadHook = [](const store::PString& d, const store::PString& n,
+                                    const store::PString& e) {
+    seen.infos.push_back(d + "|" + n + "|" + e);
+  };
+  driver::FileSelectorHook = SelectorStandIn;
+}
+
 class OuterLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     seen = Seen{};
-    driver::ImageInfoAndLoadHook = [](const store::PString& d, const store::PString& n,
-                                      const store::PString& e) {
-      seen.infos.push_back(d + "|" + n + "|" + e);
-    };
-    driver::FileSelectorHook = [](const store::PString& mask) {
-      seen.masks.push_back(mask);
-      return store::PString(seen.selectorResult);
-    };
+    savedInfo_ = driver::ImageInfoAndLoadHook;
+    savedSelector_ = driver::FileSelectorHook;
   }
   void TearDown() override {
-    driver::ImageInfoAndLoadHook = nullptr;
-    driver::FileSelectorHook = nullptr;
+    driver::ImageInfoAndLoadHook = savedInfo_;
+    driver::FileSelectorHook = savedSelector_;
   }
+  void (*savedInfo_)(const store::PString&, const store::PString&, const store::PString&) = nullptr;
+  store::PString (*savedSelector_)(const store::PString&) = nullptr;
   int Run(std::vector<std::string> arguments) {
     TestMachine m(TestMachineOptions{.arguments = std::move(arguments)});
     std::ofstream(m.Dir().Path() / "bild.tif") << "x";
     std::filesystem::create_directories(m.Dir().Path() / "fotos");
-    return m.Pc().Run(driver::ViewerMain);
+    // The stand-ins take the places the real modules got at start-up.
+    return m.Run([] {
+      driver::ResetOptions();
+      driver::UnitStartups();
+      InstallStandIns();
+      driver::ViewerBody();
+    });
   }
 };
 
@@ -224,12 +247,6 @@ TEST_F(OuterLoopTest, ADirectoryNameIsCompletedAndNoNameOpensTheSelectorHere) {
 
 TEST_F(OuterLoopTest, TheSelectorsChoiceIsViewedAndTheSelectorComesBack) {
   seen.selectorResult = "T:\\BILD.TIF";
-  driver::FileSelectorHook = [](const store::PString& mask) {
-    seen.masks.push_back(mask);
-    store::PString result = seen.selectorResult;
-    seen.selectorResult.clear();
-    return result;
-  };
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(seen.infos, std::vector<std::string>{"T:\\|BILD|.TIF"});
   EXPECT_EQ(seen.masks.size(), 2u);

@@ -14,6 +14,7 @@
 #include "store/test_machine.h"
 
 #include <fstream>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -23,10 +24,11 @@ struct RunResult {
   std::string out;
 };
 
-RunResult RunQuoll(const std::string& args, const std::string& dir, const std::string& keys = "") {
-  std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
-                        "' QUOLL_HOME='" + dir + "/home' TMPDIR='" + dir + "' '" QUOLL_BINARY "' " +
-                        args + " 2>/dev/null";
+RunResult RunQuoll(const std::string& args, const std::string& dir, const std::string& keys = "",
+                   const std::string& settings = "") {
+  std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none " + settings + " QUOLL_KEYS='" +
+                        keys + "' QUOLL_HOME='" + dir + "/home' TMPDIR='" + dir +
+                        "' '" QUOLL_BINARY "' " + args + " 2>/dev/null";
   RunResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -98,6 +100,26 @@ TEST(StartupFromTheShell, MissingMacroFileEndsWithExitCode1) {
   ExpectNoTemporaryFiles(dir);
 }
 
+// The snapshot's banner cells show the redefined glyphs; the cell codes
+// come from the text snapshot's rows, each glyph back to its byte.
+void ExpectBannerGlyphs(const std::string& snap, const std::vector<std::string>& rows) {
+  machine::Frame frame;
+  ASSERT_TRUE(host::ReadPng(snap, frame));
+  ASSERT_EQ(frame.width, 720);
+  ASSERT_EQ(frame.height, 400);
+  auto codeAt = [&rows](int col, int row) -> uint8_t {
+    const std::string& line = rows[row - 1];
+    size_t i = 0;
+    char32_t c = U' ';
+    for (int k = 0; k < col && i < line.size(); ++k) c = cp437::DecodeUtf8(line, i);
+    int b = cp437::FromUnicode(c);
+    return static_cast<uint8_t>(b < 0 ? ' ' : b);
+  };
+  std::string error;
+  EXPECT_GT(testing_support::CheckRedefinedGlyphs(frame, codeAt, &error), 90);
+  EXPECT_EQ(error, "");
+}
+
 // "/W" with no image opens the file selector; after Esc there it still
 // waits for a key once: the banner with its redefined glyphs and the key
 // legend stand on the screen then.
@@ -124,22 +146,54 @@ TEST(StartupFromTheShell, SlideShowWaitShowsTheBannerWithItsGlyphs) {
   EXPECT_EQ(rows[8], "F4 Umbenennen / Verschieben");
   EXPECT_EQ(rows[9], "F6 Änderung der Konfiguration");
 
-  machine::Frame frame;
-  ASSERT_TRUE(host::ReadPng(snap, frame));
-  ASSERT_EQ(frame.width, 720);
-  ASSERT_EQ(frame.height, 400);
-  // The cell codes from the text snapshot: each glyph back to its byte.
-  auto codeAt = [&rows](int col, int row) -> uint8_t {
-    const std::string& line = rows[row - 1];
+  ExpectBannerGlyphs(snap, rows);
+  ExpectNoTemporaryFiles(dir);
+}
+
+// Without arguments the start screens stay beside the file selector: the
+// banner with its redefined glyphs, the key legend and the memory screen.
+TEST(StartupFromTheShell, NoArgumentsShowTheBannerAndTheMemoryScreenBesideTheSelector) {
+  testing_support::TempDir dir;
+  std::string text = (dir.Path() / "start.txt").string(),
+              snap = (dir.Path() / "start.png").string();
+  RunResult r = RunQuoll("", dir.Path().string(), "{text " + text + "}{snap " + snap + "}{Esc}",
+                         "QUOLL_HEAP=8M");
+  EXPECT_EQ(r.exitCode, 0);
+  std::ifstream in(text);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) {
+    // The left 40 columns; the selector's window stands from column 45 on.
     size_t i = 0;
-    char32_t c = U' ';
-    for (int k = 0; k < col && i < line.size(); ++k) c = cp437::DecodeUtf8(line, i);
-    int b = cp437::FromUnicode(c);
-    return static_cast<uint8_t>(b < 0 ? ' ' : b);
+    for (int col = 0; col < 40 && i < line.size(); ++col) cp437::DecodeUtf8(line, i);
+    std::string left = line.substr(0, i);
+    rows.push_back(left.substr(0, left.find_last_not_of(' ') + 1));
+  }
+  ASSERT_GE(rows.size(), 25u);
+  const char* const expected[] = {
+      "┌────────────────────────────────────┐",
+      "│  ╧▀▀╨ █  █ ╧▀▀╨ █    █             │",
+      "│  █  █ █  █ █  █ █    █       PRO   │",
+      "│  █  █ █  █ █  █ █    █       ╘▀╙   │",
+      "│  ╤▀▀╒ ╤▀▀╥ ╤▀▀╥ ╤▀▀╙ ╤▀▀╙  ╛ 5.49  │",
+      "└────────────────────────────────────┘",
+      "",
+      "F1 Hilfe      F2 Löschen    F3 Kopieren",
+      "F4 Umbenennen / Verschieben",
+      "F6 Änderung der Konfiguration",
+      "",
+      "Verfügbarer Speicher:",
+      "─────────────────────",
   };
-  std::string error;
-  EXPECT_GT(testing_support::CheckRedefinedGlyphs(frame, codeAt, &error), 90);
-  EXPECT_EQ(error, "");
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(rows[i], expected[i]) << "row " << i + 1;
+  // 8 MB of heap less the page table and the swap page buffer.
+  EXPECT_TRUE(
+      std::regex_match(rows[13], std::regex(R"(RAM:    6112 KB   Temp\.Disk: [ 0-9]{7} KB)")))
+      << rows[13];
+  EXPECT_EQ(rows[14], "");
+  EXPECT_EQ(rows[15], "Prozessor: 386 oder höher. Maus: ?");
+
+  ExpectBannerGlyphs(snap, rows);
   ExpectNoTemporaryFiles(dir);
 }
 
