@@ -229,10 +229,15 @@ TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
   char base[] = "/tmp/quoll-window-XXXXXX";
   ASSERT_TRUE(mkdtemp(base));
   std::string dir = base;
+  // The display libraries SDL loads leave allocations behind that the leak
+  // checker reports from modules already unloaded, where no suppression can
+  // name them; the window run is checked without it, the headless run with it.
   auto command = [&](const char* display, const std::string& snap) {
-    return "cd " + dir + " && exec env QUOLL_DISPLAY=" + display + " QUOLL_HOME=" + dir +
-           "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap + "}' " + QUOLL_BINARY +
-           " /W >/dev/null 2>>" + dir + "/err";
+    std::string leakCheck =
+        std::string(display) == "window" ? " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" : "";
+    return "cd " + dir + " && exec env" + leakCheck + " QUOLL_DISPLAY=" + display +
+           " QUOLL_HOME=" + dir + "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap +
+           "}' " + QUOLL_BINARY + " /W >/dev/null 2>>" + dir + "/err";
   };
   // Without a display the used-up script ends the run.
   int status = std::system(command("none", dir + "/none.png").c_str());
