@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -194,6 +195,24 @@ TEST(StartupFromTheShell, NoArgumentsShowTheBannerAndTheMemoryScreenBesideTheSel
   EXPECT_EQ(rows[15], "Prozessor: 386 oder höher. Maus: ?");
 
   ExpectBannerGlyphs(snap, rows);
+  ExpectNoTemporaryFiles(dir);
+}
+
+// An image larger than a small heap goes to the swap file; when the key
+// script runs out while the image is shown, the program ends through its
+// exit routines: the two-line message, and nothing left in TEMP.
+TEST(StartupFromTheShell, TheSwapFileIsGoneWhenTheKeyScriptRunsOutDuringAView) {
+  testing_support::TempDir dir;
+  std::string image = (dir.Path() / "gross.tif").string();
+  ASSERT_EQ(
+      std::system(
+          ("/usr/bin/convert -size 700x700 gradient:red-blue -depth 8 '" + image + "'").c_str()),
+      0);
+  RunResult r = RunQuoll("/q gross.tif", dir.Path().string(), "", "QUOLL_HEAP=3M");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.out.find("Unvorhergesehener Fehler (Anwenderabbruch / zu wenig Speicher?)"),
+            std::string::npos)
+      << r.out;
   ExpectNoTemporaryFiles(dir);
 }
 

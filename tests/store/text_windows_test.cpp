@@ -4,7 +4,11 @@
 
 #include "machine/cp437.h"
 #include "machine/vga.h"
+#include "store/channels.h"
+#include "store/hooks.h"
+#include "store/image_desc.h"
 #include "store/keyboard.h"
+#include "store/line_store.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
 
@@ -102,6 +106,68 @@ TEST_F(TextWindowsTest, TextAskDropsWaitingKeysAndAsksAgainUntilTheLineStartsRig
   EXPECT_EQ(Row(1), "Hintergrund");
   keys.Type({0x1559, 0x1C0D});
   EXPECT_TRUE(store::AskText("Weiter"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> asked;
+bool answer = false;
+int listCloses = 0;
+
+int32_t positionAtAsk = -1;
+
+bool RecordingAsk(std::string_view question) {
+  asked.emplace_back(question);
+  positionAtAsk = store::StorePos();
+  store::FlushKeys();
+  return answer;
+}
+
+uint8_t OtherReadKey() { return 'x'; }
+
+TEST_F(TextWindowsTest, LoadAbortAsksOnlyForEscAndPutsEverythingBack) {
+  store::StoreStartup();
+  store::StoreInit();
+  store::ResetChannels();
+  std::vector<uint8_t> bytes(50000, 1);
+  uint32_t n = 0;
+  store::StoreWrite(bytes.data(), 50000, n);
+  store::StoreSeek(1234);
+  store::AskHook = RecordingAsk;
+  store::CloseImageListHook = [] { ++listCloses; };
+  store::ReadKeyHook = OtherReadKey;
+  asked.clear();
+  listCloses = 0;
+
+  Type(0x1E61);  // "a": no question
+  EXPECT_FALSE(store::LoadAbortCheck());
+  EXPECT_TRUE(asked.empty());
+  store::FlushKeys();
+
+  answer = false;
+  Type(0x011B);
+  EXPECT_FALSE(store::LoadAbortCheck());
+  answer = true;
+  Type(0x011B);
+  store::LastErrorText.clear();
+  EXPECT_TRUE(store::LoadAbortCheck());
+  EXPECT_EQ(asked, (std::vector<std::string>{"Prozess abbrechen", "Prozess abbrechen"}));
+  EXPECT_EQ(store::LastErrorText, "Prozess abgebrochen");
+  EXPECT_EQ(listCloses, 1);
+  EXPECT_EQ(positionAtAsk, 50000) << "the question's screen save goes behind the image";
+
+  EXPECT_EQ(store::StorePos(), 1234);
+  EXPECT_EQ(store::StoreSize(), 50000);
+  EXPECT_EQ(store::ReadKeyHook, OtherReadKey);
+  int h = -1;
+  ASSERT_TRUE(store::AllocChannel(h));
+  EXPECT_EQ(h, 0) << "the channel was given back";
+  store::CloseImageListHook = nullptr;
+  store::ResetHooks();
+  store::KeyboardStartup();
+  store::StoreDone();
 }
 
 }  // namespace
