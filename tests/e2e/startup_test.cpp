@@ -25,11 +25,15 @@ struct RunResult {
   std::string out;
 };
 
+// The program directory dir/home is drive Q:, and the temporary directory
+// lies in it (Q:\TMP), so that their DOS names do not depend on what else
+// stands in the host's /tmp while tests run side by side.
 RunResult RunQuoll(const std::string& args, const std::string& dir, const std::string& keys = "",
                    const std::string& settings = "") {
+  std::filesystem::create_directories(dir + "/home/tmp");
   std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none " + settings + " QUOLL_KEYS='" +
                         keys + "' QUOLL_HOME='" + dir + "/home' TMPDIR='" + dir +
-                        "' '" QUOLL_BINARY "' " + args + " 2>/dev/null";
+                        "/home/tmp' '" QUOLL_BINARY "' " + args + " 2>/dev/null";
   RunResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -64,7 +68,8 @@ const char* const kSyntaxLines[] = {
 
 // Nothing of a run stays behind in the temporary directory.
 void ExpectNoTemporaryFiles(const testing_support::TempDir& dir) {
-  for (const std::string& name : dir.Files()) EXPECT_NE(name[0], '~') << name;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "home" / "tmp"))
+    ADD_FAILURE() << "left behind: " << e.path();
 }
 
 void ExpectSyntax(const std::string& out) {
@@ -203,12 +208,13 @@ TEST(StartupFromTheShell, NoArgumentsShowTheBannerAndTheMemoryScreenBesideTheSel
 // exit routines: the two-line message, and nothing left in TEMP.
 TEST(StartupFromTheShell, TheSwapFileIsGoneWhenTheKeyScriptRunsOutDuringAView) {
   testing_support::TempDir dir;
-  std::string image = (dir.Path() / "gross.tif").string();
+  std::string image = (dir.Path() / "home" / "gross.tif").string();
+  std::filesystem::create_directories(dir.Path() / "home");
   ASSERT_EQ(
       std::system(
           ("/usr/bin/convert -size 700x700 gradient:red-blue -depth 8 '" + image + "'").c_str()),
       0);
-  RunResult r = RunQuoll("/q gross.tif", dir.Path().string(), "", "QUOLL_HEAP=3M");
+  RunResult r = RunQuoll("/q Q:\\GROSS.TIF", dir.Path().string(), "", "QUOLL_HEAP=3M");
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_NE(r.out.find("Unvorhergesehener Fehler (Anwenderabbruch / zu wenig Speicher?)"),
             std::string::npos)
