@@ -11,6 +11,7 @@
 #include "machine/cp437.h"
 #include "machine/frame.h"
 #include "machine/vga.h"
+#include "store/mouse_keys.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
 
@@ -64,6 +65,20 @@ TEST_F(StartScreensTest, BannerAndMemoryScreenInTheirPlaces) {
   EXPECT_EQ(ramKb % 16, 0);
   EXPECT_EQ(row(15), "");
   EXPECT_EQ(row(16), "Prozessor: 386 oder höher. Maus: ?");
+}
+
+TEST(StartScreensWithMouse, AFoundMouseIsNamedAndItsKeysAreOn) {
+  TestMachine m(testing_support::TestMachineOptions{.mouse = true});
+  driver::ResetOptions();
+  driver::UnitStartups();
+  machine::InterruptVector bios = m.Pc().Interrupts().Get(0x16);
+  driver::ShowStartScreens();
+  std::string row = m.Pc().Adapter().TextLines()[15];
+  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), "Prozessor: 386 oder höher. Maus: vorh.");
+  EXPECT_TRUE(store::MouseActive());
+  EXPECT_NE(m.Pc().Interrupts().Get(0x16), bios);
+  m.Pc().Exits().RunAll();
+  EXPECT_EQ(m.Pc().Interrupts().Get(0x16), bios) << "the exit routine unhooks int 16h";
 }
 
 TEST_F(StartScreensTest, QuietQuickStartShowsNoBanner) {

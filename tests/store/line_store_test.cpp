@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/vga.h"
 #include "store/channels.h"
 #include "store/compact_store.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/test_machine.h"
+#include "store/text_screen.h"
 
 namespace {
 
@@ -278,6 +280,39 @@ TEST(FastMove, OverlappingMovesKeepTheSourceBytesInBothDirections) {
   EXPECT_EQ(up[1], 0xEE);
   EXPECT_EQ(up[37], 0xEE);
   EXPECT_NE(up[38], 0xEE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineStoreTest, AShortSwapTransferIsAFatalHardwareError) {
+  int code = m_.Run([this] {
+    store::StoreInit();
+    LimitHeapToPages(1);
+    ASSERT_EQ(WritePattern(4 * kPage), 4 * kPage);
+    ExpectPattern(kPage, kPage);  // the written page goes out, page 1 comes in
+    std::vector<std::string> files = TempFiles();
+    ASSERT_EQ(files.size(), 2u);
+    // The disk loses the file's contents under the store.
+    std::filesystem::resize_file(m_.Dir().Path() / files[1], 0);
+    uint8_t byte = 0;
+    uint32_t got = 0;
+    store::StoreSeek(2 * kPage);
+    store::StoreRead(&byte, 1, got);
+    ADD_FAILURE() << "the read went on";
+  });
+  EXPECT_EQ(code, 1);
+  std::vector<std::string> lines = m_.Pc().Adapter().TextLines();
+  EXPECT_EQ(lines[0].substr(0, 36), "Hardwarefehler beim Zugriff auf Disk");
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"prog"});
+}
+
+TEST(LineStoreStartup, NoRoomForThePageTableIsFatal) {
+  TestMachine m(testing_support::TestMachineOptions{.heapBytes = 1 << 20});
+  store::TextScreenStartup();
+  EXPECT_EQ(m.Run([] { store::StoreStartup(); }), 1);
+  EXPECT_EQ(m.Pc().Adapter().TextLines()[0].substr(0, 27), "MemDisk: Zu wenig Speicher!");
 }
 
 }  // namespace

@@ -75,8 +75,9 @@ class KeyFeeder : public machine::HostLink {
 
 struct TestMachineOptions {
   uint64_t heapBytes = 64ull << 20;
-  std::string temp = "T:\\";           // TEMP; empty: unset
-  std::vector<std::string> arguments{};  // the program's parameters 1..n
+  std::string temp = "T:\\";  // TEMP; empty: unset
+  std::vector<std::string> arguments{};
+  bool mouse = false;  // a mouse driver answers on int 33h  // the program's parameters 1..n
 };
 
 class TestMachine {
@@ -91,6 +92,7 @@ class TestMachine {
     if (!options.temp.empty()) config.environment["TEMP"] = options.temp;
     config.mirrorStdout = false;
     config.arguments = options.arguments;
+    config.mousePresent = options.mouse;
     pc_ = std::make_unique<machine::Machine>(config);
     scope_ = std::make_unique<machine::MachineScope>(*pc_);
   }
