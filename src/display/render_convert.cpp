@@ -12,27 +12,46 @@ namespace {
 
 // The cube index bits each component value gives at each dither position,
 // in place, so that a row of RGB pixels takes three table reads per pixel
-// and their OR.
+// and their OR. A position's three tables lie together: red, green, blue.
 struct CubeTables {
-  uint8_t red[16][256];
-  uint8_t green[16][256];
-  uint8_t blue[16][256];
+  uint8_t levels[16][3 * 256];
   CubeTables() {
     for (int p = 0; p < 16; ++p) {
       for (int v = 0; v < 256; ++v) {
         const uint8_t c = static_cast<uint8_t>(v);
-        red[p][v] = DitherCube332(c, 0, 0, p & 3, p >> 2) & 0xE0;
-        green[p][v] = DitherCube332(0, c, 0, p & 3, p >> 2) & 0x1C;
-        blue[p][v] = DitherCube332(0, 0, c, p & 3, p >> 2) & 0x03;
+        levels[p][v] = DitherCube332(c, 0, 0, p & 3, p >> 2) & 0xE0;
+        levels[p][256 + v] = DitherCube332(0, c, 0, p & 3, p >> 2) & 0x1C;
+        levels[p][512 + v] = DitherCube332(0, 0, c, p & 3, p >> 2) & 0x03;
       }
     }
   }
 };
 
+const CubeTables& Cube() {
+  static const CubeTables tables;
+  return tables;
+}
+
 // RGB pixels to cube indices. Pixels four apart share a dither position, so
 // the row goes in groups of four with the four positions' tables at hand.
 void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
-                  uint8_t* __restrict out);
+                  uint8_t* __restrict out) {
+  const CubeTables& cube = Cube();
+  const uint8_t* levels[4];
+  for (int k = 0; k < 4; ++k) levels[k] = cube.levels[DitherPosition(x + k, y)];
+  auto index = [](const uint8_t* t, const uint8_t* c) {
+    return static_cast<uint8_t>(t[c[0]] | t[256 + c[1]] | t[512 + c[2]]);
+  };
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t* c = row + 3 * i;
+    out[i] = index(levels[0], c);
+    out[i + 1] = index(levels[1], c + 3);
+    out[i + 2] = index(levels[2], c + 6);
+    out[i + 3] = index(levels[3], c + 9);
+  }
+  for (; i < count; ++i) out[i] = index(levels[i & 3], row + 3 * i);
+}
 
 // RGB to BGR, two pixels per 64-bit word where the row goes on far enough:
 // the word's last two bytes are the next pair's first, written again then.
@@ -51,38 +70,6 @@ void SwapRedBlue(int32_t count, const uint8_t* __restrict row, uint8_t* __restri
     out[3 * i] = row[3 * i + 2];
     out[3 * i + 1] = row[3 * i + 1];
     out[3 * i + 2] = row[3 * i];
-  }
-}
-
-const CubeTables& Cube() {
-  static const CubeTables tables;
-  return tables;
-}
-
-void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
-                  uint8_t* __restrict out) {
-  const CubeTables& cube = Cube();
-  const uint8_t* red[4];
-  const uint8_t* green[4];
-  const uint8_t* blue[4];
-  for (int k = 0; k < 4; ++k) {
-    const int p = DitherPosition(x + k, y);
-    red[k] = cube.red[p];
-    green[k] = cube.green[p];
-    blue[k] = cube.blue[p];
-  }
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const uint8_t* c = row + 3 * i;
-    for (int k = 0; k < 4; ++k) {
-      out[i + k] =
-          static_cast<uint8_t>(red[k][c[3 * k]] | green[k][c[3 * k + 1]] | blue[k][c[3 * k + 2]]);
-    }
-  }
-  for (; i < count; ++i) {
-    const uint8_t* c = row + 3 * i;
-    const int k = i & 3;
-    out[i] = static_cast<uint8_t>(red[k][c[0]] | green[k][c[1]] | blue[k][c[2]]);
   }
 }
 

@@ -9,10 +9,10 @@ namespace {
 
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
-uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   return v;
 }
 
@@ -46,17 +46,22 @@ void Row16(const uint8_t* __restrict src, int width, uint32_t* __restrict out) {
 }
 
 template <bool kBlueFirst>
-void Row24(const uint8_t* src, int width, uint32_t* out) {
-  // Four bytes are read per pixel; the last pixel may end the memory, so
-  // it is read byte by byte.
-  int fast = width - 1;
-  for (int x = 0; x < fast; ++x) {
-    uint32_t v = Load32(src + 3 * x);
-    out[x] = kBlueFirst ? (v & 0xFFFFFF) : (__builtin_bswap32(v) >> 8);
+void Row24(const uint8_t* __restrict src, int width, uint32_t* __restrict out) {
+  auto colour = [](uint32_t bytes) {  // the pixel's three bytes, first lowest
+    bytes &= 0xFFFFFF;
+    return kBlueFirst ? bytes : __builtin_bswap32(bytes) >> 8;
+  };
+  // Two pixels per eight bytes read while the row goes on that far; the
+  // rest byte by byte, so that nothing past the row's end is read.
+  int x = 0;
+  for (; x + 3 <= width; x += 2) {
+    const uint64_t v = Load64(src + 3 * x);
+    out[x] = colour(static_cast<uint32_t>(v));
+    out[x + 1] = colour(static_cast<uint32_t>(v >> 24));
   }
-  if (width > 0) {
-    const uint8_t* p = src + 3 * fast;
-    out[fast] = kBlueFirst ? Rgb(p[2], p[1], p[0]) : Rgb(p[0], p[1], p[2]);
+  for (; x < width; ++x) {
+    const uint8_t* p = src + 3 * x;
+    out[x] = kBlueFirst ? Rgb(p[2], p[1], p[0]) : Rgb(p[0], p[1], p[2]);
   }
 }
 
