@@ -226,7 +226,10 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
 // the one the same run without a display shows, and ending the process the
 // way a desktop closes a window (SIGTERM) ends it through its exit chain.
 TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
-  char base[] = "/tmp/quoll-window-XXXXXX";
+  // A directory name that fits 8.3, so that its DOS name (which the
+  // selector shows in its frame) cannot change between the two runs while
+  // other tests add and remove long-named folders beside it.
+  char base[] = "/tmp/qwXXXXXX";
   ASSERT_TRUE(mkdtemp(base));
   std::string dir = base;
   // The display libraries SDL loads leave allocations behind that the leak
