@@ -133,6 +133,12 @@ void ShowColourHelp() {
   ui::CloseDialog(save);
 }
 
+store::PString VideoModeText() {
+  const uint64_t colours = uint64_t{1} << display::CurrentMode.Depth();
+  return std::to_string(ui::ScreenWidth()) + "x" + std::to_string(ui::ScreenHeight()) + "x" +
+         std::to_string(colours);
+}
+
 void ShowProgramInfo() {
   ui::DialogSave save;
   ui::OpenDialog(save, "Programminformation", 40, 10, true, store::ImageChannel);
@@ -140,12 +146,8 @@ void ShowProgramInfo() {
   const display::Viewport v = display::GetViewSettings();
   const int x = v.x1 + ui::CharWidth();
   int y = v.y1 + ui::CharHeight() / 2;
-  const uint16_t depth = display::CurrentMode.Depth();
-  const uint64_t colours = uint64_t{1} << depth;
-  const store::PString lines[] = {
-      store::PString(kProgramTitle) + " Version " + kProgramVersion, "", "",
-      "Momentaner Videomodus: " + std::to_string(ui::ScreenWidth()) + "x" +
-          std::to_string(ui::ScreenHeight()) + "x" + std::to_string(colours)};
+  const store::PString lines[] = {store::PString(kProgramTitle) + " Version " + kProgramVersion, "",
+                                  "", "Momentaner Videomodus: " + VideoModeText()};
   ui::UseDialogColour(ui::DialogColour::kText);
   for (const store::PString& line : lines) {
     display::OutTextXY(x, y, line);
