@@ -20,12 +20,9 @@
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/line_store.h"
+#include "store_machine.h"
 
 namespace {
-
-void Quiet(std::string_view) {}
-bool Yes(std::string_view) { return true; }
-void NoProgress(int32_t, int32_t) {}
 
 // Sixty lines of text in two sizes, a heading and a rule: a typical page.
 constexpr const char* kPage = R"(%!PS
@@ -38,41 +35,19 @@ showpage
 )";
 
 struct Page {
-  std::filesystem::path dir;
-  std::unique_ptr<machine::Machine> pc;
-  std::unique_ptr<machine::MachineScope> scope;
-  int channel = -1;
+  bench::StoreMachine machine{"ccitt"};
 
   Page() {
-    dir =
-        std::filesystem::temp_directory_path() / ("quoll-ccitt-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.ps") << kPage;
+    std::ofstream(machine.Path("page.ps")) << kPage;
     for (const char* device : {"tiffg4", "tiffg3"}) {
       const std::string make =
           std::string("/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=") + device +
-          " -r300 -sPAPERSIZE=a4 -sOutputFile=" + (dir / (std::string(device) + ".tif")).string() +
-          " " + (dir / "page.ps").string();
+          " -r300 -sPAPERSIZE=a4 -sOutputFile=" + machine.Path(std::string(device) + ".tif") + " " +
+          machine.Path("page.ps");
       if (std::system(make.c_str()) != 0) std::abort();
     }
-    machine::MachineConfig config;
-    config.heapBytes = 256ull << 20;
-    config.drives['T'] = dir.string();
-    config.currentHostDir = dir.string();
-    config.programDir = dir.string();
-    config.environment["TEMP"] = "T:\\";
-    config.mirrorStdout = false;
-    pc = std::make_unique<machine::Machine>(config);
-    scope = std::make_unique<machine::MachineScope>(*pc);
-    store::StoreStartup();
-    store::ShowLineHook = Quiet;
-    store::AskHook = Yes;
-    store::ProgressHook = NoProgress;
-    store::AbortHook = store::NeverAbort;
-    store::AllocChannel(channel);
-    store::PointChannelAtStore(channel);
+    machine.Start(256ull << 20);
   }
-  ~Page() { std::filesystem::remove_all(dir); }
 };
 
 Page& Shared() {
@@ -123,7 +98,7 @@ Strips LoadStrips(const std::string& path) {
 
 void OurCodec(benchmark::State& state) {
   Page& page = Shared();
-  const Strips s = LoadStrips((page.dir / kFiles[state.range(0)]).string());
+  const Strips s = LoadStrips(page.machine.Path(kFiles[state.range(0)]));
   formats::CcittDecoder decoder;
   decoder.Begin(s.params);
   Discard sink;
@@ -147,7 +122,7 @@ void OurReader(benchmark::State& state) {
   const std::string dos = "T:\\" + std::string(kFiles[state.range(0)]);
   for (auto _ : state) {
     store::StoreInit();
-    if (!formats::ReadTiffHeader(dos) || !formats::ReadTiffImage(dos, page.channel)) {
+    if (!formats::ReadTiffHeader(dos) || !formats::ReadTiffImage(dos, page.machine.Channel())) {
       state.SkipWithError(store::LastErrorText.c_str());
       break;
     }
@@ -159,7 +134,7 @@ void OurReader(benchmark::State& state) {
 
 void Libtiff(benchmark::State& state) {
   Page& page = Shared();
-  const std::string path = (page.dir / kFiles[state.range(0)]).string();
+  const std::string path = page.machine.Path(kFiles[state.range(0)]);
   for (auto _ : state) {
     TIFF* t = TIFFOpen(path.c_str(), "r");
     std::vector<uint8_t> image(static_cast<size_t>(TIFFStripSize(t)) * TIFFNumberOfStrips(t));

@@ -20,26 +20,19 @@
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/line_store.h"
+#include "store_machine.h"
 
 namespace {
 
-void Quiet(std::string_view) {}
-bool Yes(std::string_view) { return true; }
-void NoProgress(int32_t, int32_t) {}
-
 struct Image {
-  std::filesystem::path dir;
-  std::unique_ptr<machine::Machine> pc;
-  std::unique_ptr<machine::MachineScope> scope;
+  bench::StoreMachine machine{"lzw"};
   int channel = -1;
   uint32_t width = 0, height = 0, rowsPerStrip = 0;
   std::vector<uint8_t> rows;
 
-  std::string Path(const char* name) const { return (dir / name).string(); }
+  std::string Path(const char* name) const { return machine.Path(name); }
 
   Image() {
-    dir = std::filesystem::temp_directory_path() / ("quoll-lzw-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
     const std::string make =
         "/usr/bin/convert rose: -resize 4000x3000! -attenuate 0.4 +noise Gaussian -depth 8 "
         "-compress None " +
@@ -57,28 +50,13 @@ struct Image {
     TIFFGetField(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     TIFFClose(t);
 
-    machine::MachineConfig config;
-    config.heapBytes = 512ull << 20;
-    config.drives['T'] = dir.string();
-    config.currentHostDir = dir.string();
-    config.programDir = dir.string();
-    config.environment["TEMP"] = "T:\\";
-    config.mirrorStdout = false;
-    pc = std::make_unique<machine::Machine>(config);
-    scope = std::make_unique<machine::MachineScope>(*pc);
-    store::StoreStartup();
-    store::ShowLineHook = Quiet;
-    store::AskHook = Yes;
-    store::ProgressHook = NoProgress;
-    store::AbortHook = store::NeverAbort;
-    store::AllocChannel(channel);
-    store::PointChannelAtStore(channel);
+    machine.Start(512ull << 20);
+    channel = machine.Channel();
     store::StoreInit();
     if (!formats::ReadTiffHeader("T:\\NONE.TIF") ||
         !formats::ReadTiffImage("T:\\NONE.TIF", channel))
       std::abort();
   }
-  ~Image() { std::filesystem::remove_all(dir); }
 };
 
 Image& Shared() {
@@ -98,7 +76,7 @@ void OurWriteTiff(benchmark::State& state) {
       break;
     }
   }
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(image.dir / "ours.tif"));
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(image.Path("ours.tif")));
 }
 
 void TiffcpProcess(benchmark::State& state) {
@@ -109,7 +87,7 @@ void TiffcpProcess(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("tiffcp failed");
   }
   state.counters["bytes"] =
-      static_cast<double>(std::filesystem::file_size(image.dir / "tiffcp.tif"));
+      static_cast<double>(std::filesystem::file_size(image.Path("tiffcp.tif")));
 }
 
 void LibtiffEncoder(benchmark::State& state) {
