@@ -175,6 +175,13 @@ TEST_F(ViewFromTheShell, DigitsReduceAndAltDigitsEnlarge) {
   ExpectOneToOne(Frame("one"), 40, 50, "after Entf");
 }
 
+TEST_F(ViewFromTheShell, PrintAndSlideShowRunsEndWithoutAKey) {
+  MakeGrey("big.tif", 400, 300);
+  // /P takes "D" once and ends; /W0 shows the image once and ends.
+  EXPECT_EQ(Run("/P big.tif", ""), 0);
+  EXPECT_EQ(Run("/W0 big.tif", ""), 0);
+}
+
 TEST_F(ViewFromTheShell, ASmallImageIsCentredAndDoesNotPan) {
   MakeGrey("small.tif", 100, 60);
   EXPECT_EQ(Run("small.tif", Snap("start") + "{Right}{Down}{End}{PgDn}" + Snap("panned") + "{Esc}"),

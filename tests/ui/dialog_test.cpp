@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/draw_pixel.h"
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/graphics_fixture.h"
@@ -21,6 +22,7 @@
 #include "store/line_store.h"
 #include "ui/dialog.h"
 #include "ui/edit_line.h"
+#include "ui/frame_marks.h"
 #include "ui/menu.h"
 #include "ui/real48.h"
 
@@ -373,6 +375,27 @@ TEST_F(Dialogs, EscWithAChangedImageAsksWhetherToSave) {
   }
   save = nullptr;
   store::ImageModified = false;
+}
+
+TEST_F(Dialogs, MarksInvertWithDashedMasksAndGiveThePixelsBack) {
+  // Row 100 holds index 100 * 7 & 255 = 188; on an 8-bit image M1 = 5Fh
+  // (distances with bit 2 set), M2 = 5Fh xor 80h.
+  const machine::Frame before = gm_.Snap();
+  ui::CrossHair(160, 100, 0, 0, 319, 199, 1, false);
+  EXPECT_EQ(display::ReadPixelIndex(165, 100), 188 ^ 0x5F);
+  EXPECT_EQ(display::ReadPixelIndex(161, 100), 188 ^ 0xDF);
+  EXPECT_EQ(display::ReadPixelIndex(160, 96), ((96 * 7) & 0xFF) ^ 0x5F);
+  EXPECT_EQ(display::ReadPixelIndex(161, 101), (101 * 7) & 0xFF);  // off the lines
+  ui::CrossHair(160, 100, 0, 0, 319, 199, 1, false);               // a second pass undoes it
+  EXPECT_EQ(gm_.Snap().pixels, before.pixels);
+  // With waitAndRestore the marks go once a key is waiting.
+  Keys({kEnter});
+  ui::FrameMark(200, 150, 20, 30, 1, true);
+  EXPECT_EQ(gm_.Snap().pixels, before.pixels);
+  ui::FrameMark(20, 30, 200, 150, 2, false);
+  EXPECT_EQ(display::ReadPixelIndex(24, 30), ((30 * 7) & 0xFF) ^ 0x5F);
+  EXPECT_EQ(display::ReadPixelIndex(200, 146), ((146 * 7) & 0xFF) ^ 0x5F);  // from the far corner
+  EXPECT_EQ(display::ReadPixelIndex(25, 30), (30 * 7) & 0xFF);              // every second pixel
 }
 
 TEST_F(Dialogs, TheInformationWindowNamesTheMode) {
