@@ -65,8 +65,9 @@ class ViewFromTheShell : public ::testing::Test {
   int Run(const std::string& file, const std::string& keys) {
     const fs::path pics = dir_.Path() / "pics";
     const std::string command =
-        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vga QUOLL_KEYS='" +
-        keys + "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
+        "cd '" + pics.string() + "' && env " + extraEnv_ +
+        " QUOLL_DISPLAY=none QUOLL_ADAPTER=vga QUOLL_KEYS='" + keys +
+        "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
         "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
         (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -104,6 +105,7 @@ class ViewFromTheShell : public ::testing::Test {
   }
 
   testing_support::TempDir dir_;
+  std::string extraEnv_;
 };
 
 TEST_F(ViewFromTheShell, PanningReachesEveryEdgeOfALargeImage) {
@@ -249,6 +251,19 @@ TEST_F(MenuFromTheShell, ZoomListsHandBackDigitsAndAltDigits) {
   EXPECT_EQ(Frame("in2").pixels, Frame("direct").pixels);
   // Esc in a zoom list leaves the bar open; its Esc then ends the menu.
   EXPECT_FALSE(EndsInWholeView("{Alt-A}k{Esc}{Esc}"));
+}
+
+TEST_F(MenuFromTheShell, TheMousePointerChoosesAndMovesTheBar) {
+  extraEnv_ = "QUOLL_MOUSE=1";
+  // The 6 x 8 font: "Ansicht" opens at x = 6 x 35, its third item's text at
+  // y = 38 + 5 + 2 x 12. A left click on it chooses it.
+  EXPECT_TRUE(EndsInWholeView("{Alt-A}{mouse 230 70}{press left}{release left}"));
+  // A click beside the pull-down selects the bar item under the pointer
+  // ("Datei"); its first item does nothing, so the bar and Esc end the menu.
+  EXPECT_FALSE(
+      EndsInWholeView("{Alt-A}{mouse 20 20}{press left}{release left}{Enter}{Down}{Down}{Enter}"));
+  // The right button is Esc.
+  EXPECT_FALSE(EndsInWholeView("{Alt-A}{press right}{release right}{Esc}"));
 }
 
 TEST_F(MenuFromTheShell, DisabledItemsAreSkipped) {
