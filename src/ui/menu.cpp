@@ -276,7 +276,7 @@ bool ChoiceDialog(std::string_view title, std::string_view prompt, bool vertical
     y += LineHeight();
   }
   int x = v.x1, bx2, by2;
-  int boxTop = y - 4;
+  int boxTop = y - 3;
   MenuBox(vertical, count, itemWidth, items, x, boxTop, bx2, by2);
   const int boxWidth = bx2 - x + 1;
   x = std::max<int>(v.x1 - 2, (v.x1 + v.x2 + 1 - boxWidth) / 2);

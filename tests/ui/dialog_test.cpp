@@ -25,6 +25,7 @@
 #include "ui/frame_marks.h"
 #include "ui/menu.h"
 #include "ui/real48.h"
+#include "ui/text_output.h"
 
 namespace {
 
@@ -396,6 +397,23 @@ TEST_F(Dialogs, MarksInvertWithDashedMasksAndGiveThePixelsBack) {
   EXPECT_EQ(display::ReadPixelIndex(24, 30), ((30 * 7) & 0xFF) ^ 0x5F);
   EXPECT_EQ(display::ReadPixelIndex(200, 146), ((146 * 7) & 0xFF) ^ 0x5F);  // from the far corner
   EXPECT_EQ(display::ReadPixelIndex(25, 30), (30 * 7) & 0xFF);              // every second pixel
+}
+
+TEST_F(Dialogs, TheProgressBarInvertsOnlyUniformColumns) {
+  // Columns 0-159 of rows 40-47 in one colour, the rest keeps its stripes.
+  display::SetColourIndex(9);
+  display::Bar(0, 40, 159, 47);
+  display::MoveTo(0, 40);
+  ui::GraphProgress(0, 100);
+  ui::GraphProgress(25, 100);  // up to x = 80
+  for (int y = 40; y < 48; ++y) {
+    EXPECT_NE(display::ReadPixelIndex(10, y), 9);
+    EXPECT_EQ(display::ReadPixelIndex(90, y), 9);
+  }
+  ui::GraphProgress(100, 100);
+  EXPECT_NE(display::ReadPixelIndex(150, 44), 9);
+  EXPECT_EQ(display::ReadPixelIndex(200, 44), (44 * 7) & 0xFF);  // striped: untouched
+  EXPECT_EQ(display::ReadPixelIndex(10, 44), display::ReadPixelIndex(150, 44));
 }
 
 TEST_F(Dialogs, TheInformationWindowNamesTheMode) {
