@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -219,6 +220,65 @@ TEST_F(WindowTest, TypedKeysReachInt16AndTheWindowShowsTheScreenAndClosingEndsTh
   EXPECT_GE(colours.size(), 3u);  // the keys in yellow on blue, the black screen
   std::string where;
   EXPECT_TRUE(ShowsFrame(shown, frame, where)) << where;
+  m.SetHost(nullptr);
+}
+
+// Graphics modes of every depth show in the window as a snapshot renders
+// them: the VESA board's 4-bit planar, 8-bit, 15-, 16- and 24-bit modes and
+// the VGA's mode 13h, each filled with a pattern through the A000h window.
+TEST_F(WindowTest, GraphicsModesOfEveryDepthShowAsTheSnapshotRendersThem) {
+  machine::Machine m(WindowConfig());
+  std::string error;
+  std::unique_ptr<WindowFrontEnd> window;
+  {
+    LeakCheckPause pause;
+    window = WindowFrontEnd::Open(m, std::nullopt, error);
+  }
+  ASSERT_TRUE(window) << error;
+  m.SetHost(window.get());
+  struct Case {
+    uint16_t mode;
+    bool vesa;
+  };
+  const Case cases[] = {{0x13, false}, {0x102, true}, {0x101, true},
+                        {0x110, true}, {0x111, true}, {0x112, true}};
+  for (const Case& c : cases) {
+    machine::Registers r;
+    if (c.vesa) {
+      r.ax = 0x4F02;
+      r.bx = c.mode;
+    } else {
+      r.ax = c.mode;
+    }
+    m.Intr(0x10, r);
+    if (c.vesa) {
+      ASSERT_EQ(r.ax, 0x004F) << std::hex << c.mode;
+    }
+    // The first 64 KB of the window: bytes that vary along and across rows,
+    // so that any misplaced or miscoloured pixel shows.
+    std::vector<uint8_t> pattern(0x10000);
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      pattern[i] = static_cast<uint8_t>(i * 7 + (i >> 9) * 13);
+    }
+    if (c.mode == 0x102) {
+      // Planar: a different pattern in each plane, through the map mask.
+      for (int plane = 0; plane < 4; ++plane) {
+        m.OutW(0x3C4, static_cast<uint16_t>((1 << plane) << 8 | 0x02));
+        std::rotate(pattern.begin(), pattern.begin() + 37, pattern.end());
+        m.Mem().WriteBlock(0xA0000, pattern.data(), pattern.size());
+      }
+      m.OutW(0x3C4, 0x0F02);
+    } else {
+      m.Mem().WriteBlock(0xA0000, pattern.data(), pattern.size());
+    }
+    machine::Frame frame;
+    m.Adapter().RenderFrame(frame);
+    machine::Frame shown = window->Capture();
+    std::set<uint32_t> colours(frame.pixels.begin(), frame.pixels.end());
+    EXPECT_GE(colours.size(), 8u) << std::hex << c.mode;
+    std::string where;
+    EXPECT_TRUE(ShowsFrame(shown, frame, where)) << std::hex << c.mode << ": " << where;
+  }
   m.SetHost(nullptr);
 }
 
