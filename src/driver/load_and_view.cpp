@@ -40,7 +40,10 @@ bool KeyAsksToSkip() {
 
 }  // namespace
 
+store::PString ViewedImageName;
+
 void LoadAndView(const store::PString& name) {
+  ViewedImageName = name;
   machine::Machine& m = machine::Machine::Current();
   void* palette = nullptr;
   if (!store::TryGetMem(palette, 768)) {

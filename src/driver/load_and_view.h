@@ -14,6 +14,9 @@ inline constexpr const char* kProgramVersion = "5.49";
 // The 768-byte working palette while an image is viewed.
 extern uint8_t* WorkingPalette;
 
+// The name of the image being viewed (what the save dialog proposes).
+extern store::PString ViewedImageName;
+
 void LoadAndView(const store::PString& name);
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 #include "driver/options.h"
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
+#include "formats/save_dialog.h"
 #include "formats/start_logo.h"
 #include "store/channels.h"
 
@@ -36,6 +37,7 @@ void InstallFormatsInDriver() {
   driver::LoadImageHook = LoadIntoImageChannel;
   LoadAndViewHook = driver::LoadAndView;
   driver::ShowLogoHook = ShowLogo;
+  InstallSaveCommand();
 }
 
 }  // namespace formats

@@ -1,0 +1,157 @@
+#include "formats/save_dialog.h"
+
+#include <array>
+#include <string_view>
+
+#include "display/graphics.h"
+#include "display/text_draw.h"
+#include "driver/load_and_view.h"
+#include "driver/view_loop.h"
+#include "formats/save_choices.h"
+#include "machine/cp437.h"
+#include "store/channels.h"
+#include "store/image_desc.h"
+#include "ui/dialog.h"
+#include "ui/edit_line.h"
+#include "ui/menu.h"
+#include "ui/text_output.h"
+
+namespace formats {
+namespace {
+
+using store::PString;
+
+constexpr int kDialogWidth = 44;
+constexpr int kDialogRows = 9;
+// A key read by a message box that just waits for one.
+constexpr char kAnyKey = 1;
+
+void ShowMessage(std::string_view title, std::string_view text) {
+  char key = kAnyKey;
+  ui::MessageBox(title, text, key, true, store::ImageChannel);
+}
+
+void Echo(std::string_view label, std::string_view choiceText) {
+  ui::WriteLine(std::string(label) + ": " + std::string(ui::ItemDisplayText(choiceText)));
+}
+
+// A choice dialog over a table's texts; false after Esc.
+template <typename Table, typename TextOf, typename Allowed>
+bool Choose(std::string_view prompt, bool vertical, const Table& table, TextOf textOf,
+            Allowed allowed, int& selection) {
+  constexpr int kCount = static_cast<int>(std::tuple_size_v<Table>);
+  std::array<PString, kCount> items;
+  std::array<uint8_t, kCount> enabled{};
+  int width = 0;
+  for (int i = 0; i < kCount; ++i) {
+    items[i] = PString(textOf(table[i]));
+    enabled[i] = allowed(i) ? 1 : 0;
+    width = std::max<int>(width, static_cast<int>(ui::ItemDisplayText(items[i]).size()) + 2);
+  }
+  return ui::ChoiceDialog("", prompt, vertical, kCount, enabled.data(), items.data(), width,
+                          selection, store::ImageChannel);
+}
+
+// The TIFF questions after the file name; false after Esc.
+bool AskTiffChoices() {
+  const store::ImageDescRecord& d = store::ImageDesc;
+  int compression = PreselectedCompression(d.Photometric, d.BitsPerSample);
+  if (!Choose(
+          save_text::kCompressionPrompt, true, kSaveCompressions,
+          [](const SaveCompression& c) { return c.choiceText; },
+          [&](int i) { return CompressionAvailable(i, d.Photometric, d.BitsPerSample); },
+          compression))
+    return false;
+  SaveChoices.compression = compression;
+  if (PackbitsWarningApplies(compression, d.BitsPerSample))
+    ShowMessage(save_text::kPackbitsTitle, std::string(save_text::kPackbitsLine1) + "\r\n" +
+                                               std::string(save_text::kPackbitsLine2));
+  Echo(save_text::kCompressionEcho, kSaveCompressions[compression].choiceText);
+
+  if (StripSizeQuestionApplies(compression)) {
+    int strip = SaveChoices.stripSize;
+    if (!Choose(
+            save_text::kStripPrompt, false, kStripSizes,
+            [](const StripSize& s) { return s.choiceText; }, [](int) { return true; }, strip))
+      return false;
+    SaveChoices.stripSize = strip;
+    Echo(save_text::kStripEcho, kStripSizes[strip].choiceText);
+  }
+  if (DifferencingQuestionApplies(compression, d.BitsPerSample, d.Photometric)) {
+    const int x = display::Drawing.x, y = display::Drawing.y;
+    display::OutTextXY(x, y, save_text::kDifferencingShown);
+    bool yes = SaveChoices.horizontalDifferencing;
+    if (!ui::AskYesNo(save_text::kDifferencingQuestion, yes, store::ImageChannel)) return false;
+    SaveChoices.horizontalDifferencing = yes;
+    display::OutTextXY(x + display::TextWidth(save_text::kDifferencingShown), y,
+                       yes ? std::string_view(save_text::kYes) : std::string_view(save_text::kNo));
+    display::MoveTo(x, y + ui::LineHeight());
+  }
+
+  int order = SaveChoices.byteOrder;
+  if (!Choose(
+          save_text::kOrderPrompt, true, kByteOrders, [](std::string_view t) { return t; },
+          [](int) { return true; }, order))
+    return false;
+  SaveChoices.byteOrder = order;
+  Echo(save_text::kOrderEcho, kByteOrders[order]);
+  return true;
+}
+
+// Runs the questions and the writer inside the open dialog.
+void RunSave(PString& fileName) {
+  const uint16_t photometric = store::ImageDesc.Photometric;
+  int format = PreselectedFormat(photometric);
+  if (!Choose(
+          save_text::kFormatPrompt, false, kSaveFormats,
+          [](const SaveFormat& f) { return f.choiceText; },
+          [&](int i) { return FormatAvailable(i, photometric); }, format))
+    return;
+  SaveChoices.format = format;
+  Echo(save_text::kFormatEcho, kSaveFormats[format].choiceText);
+  if (format != 0) {
+    // Only the TIFF writer is built in so far; the others are refused
+    // before any file is named or touched.
+    ShowMessage(save_text::kSaveFailed,
+                std::string("Speichern als ") +
+                    std::string(ui::ItemDisplayText(kSaveFormats[format].choiceText)) +
+                    std::string(" ist noch nicht verfügbar"_cp437));
+    return;
+  }
+
+  PString name = ProposedSaveName(fileName, format);
+  if (!ui::AskFileName(name, true, store::ImageChannel)) return;
+  RememberSaveDirectory(name);
+  if (!AskTiffChoices()) return;
+
+  ui::WriteLine(save_text::kSaving);
+  if (SaveTiffWithChoices(name, store::ImageChannel)) {
+    fileName = name;
+  } else {
+    ShowMessage(save_text::kSaveFailed, store::LastErrorText);
+  }
+}
+
+void SaveCommand(driver::ViewState&) {
+  bool changed = false;
+  SaveImageDialog(driver::ViewedImageName, changed);
+}
+
+}  // namespace
+
+void SaveImageDialog(PString& fileName, bool& changed) {
+  // Pending colour corrections are not built in yet, so none is applied.
+  changed = false;
+  ui::DialogSave save;
+  ui::OpenDialog(save, save_text::kTitle, kDialogWidth, kDialogRows, true, store::ImageChannel);
+  ui::UseDialogColour(ui::DialogColour::kText);
+  ui::WriteLine(save_text::kEscHint);
+  RunSave(fileName);
+  ui::CloseDialog(save);
+}
+
+void InstallSaveCommand() {
+  driver::ViewCommands[static_cast<size_t>(driver::ViewCommand::kSave)] = SaveCommand;
+}
+
+}  // namespace formats

@@ -1,0 +1,203 @@
+// The real quoll binary saving a loaded TIFF through the save dialog ("S"
+// in the view loop) with every compression the image allows and both byte
+// orders; libtiff reads each result back with the loaded pixels. Choosing a
+// format whose writer is not built in writes nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/tiff_test_support.h"
+#include "store/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 61, kHeight = 37;
+
+int WarningCount = 0;
+void CountWarning(const char*, const char*, va_list) { ++WarningCount; }
+
+class SaveFromTheViewLoop : public ::testing::Test {
+ protected:
+  SaveFromTheViewLoop() {
+    for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    // Grey levels and a bilevel pattern that differ along both axes, so a
+    // lost row, a shifted row or a swapped byte shows.
+    grey_.resize(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        grey_[static_cast<size_t>(y) * kWidth + x] = static_cast<uint8_t>((x * 7 + y * 13) ^ y);
+    const int rowBytes = (kWidth + 7) / 8;
+    bilevel_.assign(static_cast<size_t>(rowBytes) * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if ((x / 3 + y / 2) % 3 == 0 || x == y)
+          bilevel_[static_cast<size_t>(y) * rowBytes + x / 8] |=
+              static_cast<uint8_t>(0x80 >> (x % 8));
+    Write("grey.tif", 8, 1, grey_);
+    Write("bw.tif", 1, 0, bilevel_);
+  }
+
+  void Write(const std::string& name, int bits, int photometric, const std::vector<uint8_t>& px) {
+    tiff_testing::TiffBuilder b;
+    b.Image(kWidth, kHeight, bits, 1, photometric, px);
+    const std::vector<uint8_t> bytes = b.Build();
+    std::ofstream(dir_.Path() / "pics" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+
+  int Run(const std::string& file, const std::string& keys) {
+    const fs::path pics = dir_.Path() / "pics";
+    const std::string command =
+        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vga QUOLL_KEYS='" +
+        keys + "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
+        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
+        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The saved file, whatever case the drive gave its name.
+  fs::path Saved(const std::string& name) const {
+    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) {
+      std::string n = e.path().filename().string();
+      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (n == name) return e.path();
+    }
+    return {};
+  }
+
+  testing_support::TempDir dir_;
+  std::vector<uint8_t> grey_, bilevel_;
+};
+
+struct SaveCase {
+  const char* source;
+  const char* keys;  // compression, strip size, differencing, byte order
+  uint16_t compression;
+  uint16_t predictor;
+  bool motorola;
+};
+
+TEST_F(SaveFromTheViewLoop, EveryCompressionAndByteOrderReadsBackInLibtiff) {
+  const SaveCase cases[] = {
+      {"grey.tif", "UI", COMPRESSION_NONE, 1, false},
+      {"grey.tif", "UM", COMPRESSION_NONE, 1, true},
+      {"grey.tif", "PI", COMPRESSION_PACKBITS, 1, false},
+      {"grey.tif", "PM", COMPRESSION_PACKBITS, 1, true},
+      {"grey.tif", "L8JI", COMPRESSION_LZW, 2, false},
+      {"grey.tif", "L8JM", COMPRESSION_LZW, 2, true},
+      {"grey.tif", "L3NM", COMPRESSION_LZW, 1, true},
+      {"bw.tif", "UM", COMPRESSION_NONE, 1, true},
+      {"bw.tif", "PI", COMPRESSION_PACKBITS, 1, false},
+      {"bw.tif", "3I", COMPRESSION_CCITTFAX3, 1, false},
+      {"bw.tif", "3M", COMPRESSION_CCITTFAX3, 1, true},
+      {"bw.tif", "4I", COMPRESSION_CCITTFAX4, 1, false},
+      {"bw.tif", "4M", COMPRESSION_CCITTFAX4, 1, true},
+  };
+  TIFFSetWarningHandler(CountWarning);
+  int n = 0;
+  for (const SaveCase& c : cases) {
+    const std::string name = "OUT" + std::to_string(++n) + ".TIF";
+    const bool bilevel = std::string(c.source) == "bw.tif";
+    // A packbits choice on 8-bit samples shows the compatibility warning
+    // first, which a key closes.
+    std::string keys = c.keys;
+    if (!bilevel && keys[0] == 'P') keys.insert(1, " ");
+    // Format TIFF (preselected), the image's directory kept, a new name.
+    ASSERT_EQ(Run(c.source, "S{Enter}{Enter}" + name + "{Enter}" + keys + "{Esc}"), 0) << name;
+    const fs::path saved = Saved(name);
+    ASSERT_FALSE(saved.empty()) << name << " (" << c.keys << ") not written";
+
+    std::ifstream in(saved, std::ios::binary);
+    char header[2] = {};
+    in.read(header, 2);
+    EXPECT_EQ(std::string(header, 2), c.motorola ? "MM" : "II") << name;
+
+    WarningCount = 0;
+    TIFF* tif = TIFFOpen(saved.c_str(), "r");
+    ASSERT_NE(tif, nullptr) << name;
+    uint16_t compression = 0, predictor = 1, bits = 0;
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    EXPECT_EQ(compression, c.compression) << name;
+    if (compression == COMPRESSION_LZW) {
+      TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
+      EXPECT_EQ(predictor, c.predictor) << name;
+    }
+    ASSERT_EQ(width, static_cast<uint32_t>(kWidth)) << name;
+    ASSERT_EQ(height, static_cast<uint32_t>(kHeight)) << name;
+    ASSERT_EQ(bits, bilevel ? 1 : 8) << name;
+
+    // The pixels as the source shows them, in whichever photometric
+    // interpretation the file was written.
+    uint16_t photometric = 0;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const size_t rowBytes = bilevel ? (kWidth + 7) / 8 : kWidth;
+    std::vector<uint8_t> row(TIFFScanlineSize(tif));
+    int wrong = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+      ASSERT_EQ(TIFFReadScanline(tif, row.data(), y), 1) << name << " row " << y;
+      const uint8_t* want = (bilevel ? bilevel_ : grey_).data() + y * rowBytes;
+      for (int x = 0; x < kWidth; ++x) {
+        int got, expect;
+        if (bilevel) {
+          // Compared as black or white: the source is WhiteIsZero.
+          got = (row[x / 8] >> (7 - x % 8)) & 1;
+          if (photometric != PHOTOMETRIC_MINISWHITE) got ^= 1;
+          expect = (want[x / 8] >> (7 - x % 8)) & 1;
+        } else {
+          got = row[x];
+          expect = want[x];
+        }
+        if (got != expect) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name << " (" << c.keys << ")";
+    TIFFClose(tif);
+    EXPECT_EQ(WarningCount, 0) << name;
+  }
+}
+
+TEST_F(SaveFromTheViewLoop, AnExistingFileIsReplacedOnlyWhenConfirmed) {
+  // The name of the source itself: "N" leaves it, then Esc on the name ends.
+  const auto before = fs::file_size(dir_.Path() / "pics" / "grey.tif");
+  ASSERT_EQ(Run("grey.tif", "S{Enter}{Enter}GREY.TIF{Enter}N{Esc}{Esc}"), 0);
+  EXPECT_EQ(fs::file_size(dir_.Path() / "pics" / "grey.tif"), before);
+  // "J" replaces it with an LZW file of the same pixels.
+  ASSERT_EQ(Run("grey.tif", "S{Enter}{Enter}GREY.TIF{Enter}JL1NI{Esc}"), 0);
+  TIFF* tif = TIFFOpen((dir_.Path() / "pics" / "grey.tif").c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint16_t compression = 0;
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  EXPECT_EQ(compression, COMPRESSION_LZW);
+  std::vector<uint8_t> row(kWidth);
+  for (int y = 0; y < kHeight; ++y) ASSERT_EQ(TIFFReadScanline(tif, row.data(), y), 1);
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), grey_.end() - kWidth));
+  TIFFClose(tif);
+}
+
+TEST_F(SaveFromTheViewLoop, FormatsWithoutAWriterWriteNothing) {
+  // PCX, BMP and GIF: the dialog says the format is not available yet and
+  // ends before a name is asked; the keys after the box are typed into the
+  // view loop, where Esc leaves.
+  for (const char* format : {"P", "B", "G"}) {
+    ASSERT_EQ(Run("grey.tif", std::string("S") + format + " {Esc}"), 0) << format;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) files += e.is_regular_file();
+    EXPECT_EQ(files, 2) << format;
+  }
+}
+
+}  // namespace
