@@ -1,5 +1,6 @@
 // Leaving a changed image with Esc: answering the question with its preset
-// "yes" runs the save dialog, which writes the image; libtiff reads it back.
+// "yes" runs the save dialog, which writes the image (libtiff reads it
+// back); a save that fails reports it and keeps the image changed.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -80,6 +81,19 @@ TEST(SaveOnLeaving, YesToTheEscQuestionSavesThroughTheDialog) {
   EXPECT_TRUE(Pending.empty());
   EXPECT_TRUE(state.Leave);
   EXPECT_FALSE(store::ImageModified);
+  EXPECT_EQ(driver::ViewedImageName, "T:\\NEW.TIF");
+
+  // A save that fails (no such directory) shows its error in a box, which
+  // takes a key; the image stays changed and the view stays.
+  store::ImageModified = true;
+  store::LastErrorText.clear();
+  for (char c : std::string("\r\rT:\\NOPE\rX.TIF\rUI ")) Pending.push_back(static_cast<uint8_t>(c));
+  driver::ViewState stays;
+  driver::DispatchKey(stays, 27, false);
+  EXPECT_TRUE(Pending.empty());
+  EXPECT_FALSE(stays.Leave);
+  EXPECT_TRUE(store::ImageModified);
+  EXPECT_FALSE(store::LastErrorText.empty());
   EXPECT_EQ(driver::ViewedImageName, "T:\\NEW.TIF");
 
   store::ProgressHook = store::UnsetProgress;
