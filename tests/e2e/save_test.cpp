@@ -1,4 +1,4 @@
-// The real quoll binary saving a loaded TIFF through the save dialog ("S"
+// The real quoll binary saving a loaded TIFF (grey, bilevel, RGB) through the save dialog ("S"
 // in the view loop) with every compression the image allows and both byte
 // orders; libtiff reads each result back with the loaded pixels. Choosing a
 // format whose writer is not built in writes nothing.
@@ -41,13 +41,17 @@ class SaveFromTheViewLoop : public ::testing::Test {
         if ((x / 3 + y / 2) % 3 == 0 || x == y)
           bilevel_[static_cast<size_t>(y) * rowBytes + x / 8] |=
               static_cast<uint8_t>(0x80 >> (x % 8));
-    Write("grey.tif", 8, 1, grey_);
-    Write("bw.tif", 1, 0, bilevel_);
+    rgb_.resize(grey_.size() * 3);
+    for (size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = static_cast<uint8_t>(i * 5 + i / 183);
+    Write("grey.tif", 8, 1, 1, grey_);
+    Write("bw.tif", 1, 1, 0, bilevel_);
+    Write("rgb.tif", 8, 3, 2, rgb_);
   }
 
-  void Write(const std::string& name, int bits, int photometric, const std::vector<uint8_t>& px) {
+  void Write(const std::string& name, int bits, int samples, int photometric,
+             const std::vector<uint8_t>& px) {
     tiff_testing::TiffBuilder b;
-    b.Image(kWidth, kHeight, bits, 1, photometric, px);
+    b.Image(kWidth, kHeight, bits, samples, photometric, px);
     const std::vector<uint8_t> bytes = b.Build();
     std::ofstream(dir_.Path() / "pics" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -76,7 +80,7 @@ class SaveFromTheViewLoop : public ::testing::Test {
   }
 
   testing_support::TempDir dir_;
-  std::vector<uint8_t> grey_, bilevel_;
+  std::vector<uint8_t> grey_, bilevel_, rgb_;
 };
 
 struct SaveCase {
@@ -102,12 +106,18 @@ TEST_F(SaveFromTheViewLoop, EveryCompressionAndByteOrderReadsBackInLibtiff) {
       {"bw.tif", "3M", COMPRESSION_CCITTFAX3, 1, true},
       {"bw.tif", "4I", COMPRESSION_CCITTFAX4, 1, false},
       {"bw.tif", "4M", COMPRESSION_CCITTFAX4, 1, true},
+      {"rgb.tif", "UM", COMPRESSION_NONE, 1, true},
+      {"rgb.tif", "PI", COMPRESSION_PACKBITS, 1, false},
+      {"rgb.tif", "L8JM", COMPRESSION_LZW, 2, true},
+      {"rgb.tif", "L1NI", COMPRESSION_LZW, 1, false},
   };
   TIFFSetWarningHandler(CountWarning);
   int n = 0;
   for (const SaveCase& c : cases) {
     const std::string name = "OUT" + std::to_string(++n) + ".TIF";
     const bool bilevel = std::string(c.source) == "bw.tif";
+    const bool rgb = std::string(c.source) == "rgb.tif";
+    const int samples = rgb ? 3 : 1;
     // A packbits choice on 8-bit samples shows the compatibility warning
     // first, which a key closes.
     std::string keys = c.keys;
@@ -144,13 +154,13 @@ TEST_F(SaveFromTheViewLoop, EveryCompressionAndByteOrderReadsBackInLibtiff) {
     // interpretation the file was written.
     uint16_t photometric = 0;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    const size_t rowBytes = bilevel ? (kWidth + 7) / 8 : kWidth;
+    const size_t rowBytes = bilevel ? (kWidth + 7) / 8 : kWidth * samples;
     std::vector<uint8_t> row(TIFFScanlineSize(tif));
     int wrong = 0;
     for (uint32_t y = 0; y < height; ++y) {
       ASSERT_EQ(TIFFReadScanline(tif, row.data(), y), 1) << name << " row " << y;
-      const uint8_t* want = (bilevel ? bilevel_ : grey_).data() + y * rowBytes;
-      for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* want = (bilevel ? bilevel_ : rgb ? rgb_ : grey_).data() + y * rowBytes;
+      for (int x = 0; x < kWidth * samples; ++x) {
         int got, expect;
         if (bilevel) {
           // Compared as black or white: the source is WhiteIsZero.
