@@ -202,11 +202,12 @@ TEST_F(SaveFromTheViewLoop, FormatsWithoutAWriterWriteNothing) {
   // PCX, BMP and GIF: the dialog says the format is not available yet and
   // ends before a name is asked; the keys after the box are typed into the
   // view loop, where Esc leaves.
+  const auto sources = std::distance(fs::directory_iterator(dir_.Path() / "pics"), {});
   for (const char* format : {"P", "B", "G"}) {
     ASSERT_EQ(Run("grey.tif", std::string("S") + format + " {Esc}"), 0) << format;
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) files += e.is_regular_file();
-    EXPECT_EQ(files, 2) << format;
+    EXPECT_EQ(files, sources) << format;
   }
 }
 
