@@ -9,7 +9,7 @@
 namespace host {
 
 HeadlessFrontEnd::HeadlessFrontEnd(machine::Machine& machine, KeyScript script)
-    : machine_(machine), player_(machine, std::move(script)) {}
+    : machine_(machine), scriptGiven_(!script.steps.empty()), player_(machine, std::move(script)) {}
 
 void HeadlessFrontEnd::Idle(machine::IdleKind kind) {
   pollsSinceWait_ = 0;
@@ -20,8 +20,11 @@ void HeadlessFrontEnd::Idle(machine::IdleKind kind) {
 
 void HeadlessFrontEnd::Wait() {
   if (player_.AtKeyWait() == ScriptPlayer::Outcome::kUsedUp) {
-    std::fprintf(stderr,
-                 "quoll: the key script is used up and the program waits for a key; it ends.\n");
+    std::fprintf(stderr, scriptGiven_
+                             ? "quoll: the key script is used up and the program waits for a key; "
+                               "it ends.\n"
+                             : "quoll: no display and no key script (QUOLL_KEYS), so nothing can "
+                               "type the key the program waits for; it ends.\n");
     machine_.Terminate(machine::kExitScriptUsedUp);
   }
 }

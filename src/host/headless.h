@@ -29,6 +29,7 @@ class HeadlessFrontEnd : public machine::HostLink {
   void Wait();
 
   machine::Machine& machine_;
+  bool scriptGiven_;  // an empty script is told apart in the message
   ScriptPlayer player_;
   int pollsSinceWait_ = 0;
 };
