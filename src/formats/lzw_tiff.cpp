@@ -384,42 +384,65 @@ LzwError LzwEndDecode() { return decoder.End(); }
 
 namespace {
 
-constexpr uint32_t kHashSlots = 5120;
-constexpr uint32_t kHashStep = 5003;
+// The dictionary of the encoder: an open-addressing table, probed linearly,
+// that maps (prefix code, byte) to the code of that string. A slot holds the
+// generation in its upper 32 bits, then the 20-bit key and the 12-bit code;
+// a slot of an older generation is free, so a Clear only bumps the
+// generation. The roots are not stored: the code of a one-byte string is the
+// byte itself.
+class LzwEncoderTable {
+ public:
+  static constexpr uint32_t kBits = 13;
+  static constexpr uint32_t kSlots = 1u << kBits;  // at most 3837 entries: under half full
+  static constexpr uint32_t kMask = kSlots - 1;
+
+  void Clear() {
+    if (++generation_ == 0) {
+      std::fill(std::begin(slots_), std::end(slots_), uint64_t{0});
+      generation_ = 1;
+    }
+  }
+
+  // The code of (prefix, byte), or kUndefined with `slot` set to the free
+  // slot where it would go.
+  uint16_t Find(uint16_t prefix, uint8_t byte, uint32_t& slot) const {
+    const uint32_t key = (uint32_t{prefix} << 8) | byte;
+    const uint64_t tag = (uint64_t{generation_} << 32) | (uint64_t{key} << 12);
+    uint32_t h = (key * 0x9E3779B1u) >> (32 - kBits);
+    for (;;) {
+      const uint64_t s = slots_[h];
+      if ((s & ~uint64_t{0xFFF}) == tag) return static_cast<uint16_t>(s & 0xFFF);
+      if ((s >> 32) != generation_) {
+        slot = h;
+        return kUndefined;
+      }
+      h = (h + 1) & kMask;
+    }
+  }
+
+  void Insert(uint32_t slot, uint16_t prefix, uint8_t byte, uint16_t code) {
+    const uint32_t key = (uint32_t{prefix} << 8) | byte;
+    slots_[slot] = (uint64_t{generation_} << 32) | (uint64_t{key} << 12) | code;
+  }
+
+ private:
+  uint64_t slots_[kSlots] = {};
+  uint32_t generation_ = 0;
+};
 
 class TiffLzwEncoder {
  public:
-  TiffLzwEncoder(uint8_t* output, uint32_t capacity) : output_(output), capacity_(capacity) {
-    prefix_.resize(kTableSize);
-    suffix_.resize(kTableSize);
-    hash_.resize(kHashSlots);
-  }
+  TiffLzwEncoder(LzwEncoderTable& table, uint8_t* output, uint32_t capacity)
+      : table_(table), output_(output), capacity_(capacity) {}
 
   void Reset() {
-    std::fill(prefix_.begin(), prefix_.end(), kUndefined);
-    std::fill(hash_.begin(), hash_.end(), kUndefined);
-    nextCode_ = 0;
-    for (int b = 0; b < 256; ++b) Add(kRoot, static_cast<uint8_t>(b));
+    table_.Clear();
     nextCode_ = kFirstFree;
     width_ = 9;
   }
 
-  // The slot of (p, b), or of the first free slot on its probe chain.
-  uint32_t Slot(uint16_t p, uint8_t b) const {
-    uint32_t h = ((p & 15u) << 8) | (((p >> 4) & 255u) ^ b);
-    while (hash_[h] != kUndefined) {
-      uint16_t c = hash_[h];
-      if (prefix_[c] == p && suffix_[c] == b) break;
-      h = (h + kHashStep) % kHashSlots;
-    }
-    return h;
-  }
-
-  void Add(uint16_t p, uint8_t b) {
-    if (nextCode_ >= kTableSize) return;
-    hash_[Slot(p, b)] = nextCode_;
-    prefix_[nextCode_] = p;
-    suffix_[nextCode_] = b;
+  void Add(uint32_t slot, uint16_t p, uint8_t b) {
+    table_.Insert(slot, p, b, nextCode_);
     ++nextCode_;
     width_ = WidthForNext(nextCode_);
   }
@@ -434,12 +457,23 @@ class TiffLzwEncoder {
     return 12;
   }
 
+  // Codes gather in a 64-bit register, most significant bit first, and
+  // leave it four bytes at a time.
   void Put(uint16_t code) {
     accumulator_ = (accumulator_ << width_) | code;
     bitCount_ += width_;
-    while (bitCount_ >= 8) {
-      bitCount_ -= 8;
-      PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
+    if (bitCount_ >= 32) {
+      bitCount_ -= 32;
+      const uint32_t word = static_cast<uint32_t>(accumulator_ >> bitCount_);
+      if (capacity_ - fill_ >= 4) {
+        output_[fill_] = static_cast<uint8_t>(word >> 24);
+        output_[fill_ + 1] = static_cast<uint8_t>(word >> 16);
+        output_[fill_ + 2] = static_cast<uint8_t>(word >> 8);
+        output_[fill_ + 3] = static_cast<uint8_t>(word);
+        fill_ += 4;
+      } else {
+        for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+      }
     }
   }
 
@@ -451,45 +485,58 @@ class TiffLzwEncoder {
     output_[fill_++] = b;
   }
 
+  // Writes the bits still held, the last byte padded with zeros.
+  void FlushBits() {
+    while (bitCount_ >= 8) {
+      bitCount_ -= 8;
+      PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
+    }
+    if (bitCount_ > 0) PutByte(static_cast<uint8_t>(accumulator_ << (8 - bitCount_)));
+    bitCount_ = 0;
+  }
+
   bool Encode(const uint8_t* input, uint32_t length, uint32_t& outputLength) {
     Reset();
-    uint16_t current = kRoot;
     Put(kClear);
-    for (uint32_t i = 0; i < length && !error_; ++i) {
-      uint8_t b = input[i];
-      if (nextCode_ == 4093) {
-        if (current != kRoot) Put(current);
-        Put(kClear);
-        Reset();
-        current = kRoot;
-      }
-      uint32_t slot = Slot(current, b);
-      if (hash_[slot] == kUndefined) {
+    if (length > 0) {
+      uint16_t current = input[0];
+      for (uint32_t i = 1; i < length && !error_; ++i) {
+        const uint8_t b = input[i];
+        uint32_t slot = 0;
+        const uint16_t code = table_.Find(current, b, slot);
+        if (code != kUndefined) {
+          current = code;
+          continue;
+        }
         Put(current);
-        Add(current, b);
-        current = kRoot;
-        slot = Slot(current, b);
+        Add(slot, current, b);
+        current = b;
+        // Three codes short of the full table the encoder starts afresh, so
+        // a 12-bit decoder never has to take a 4096th entry.
+        if (nextCode_ == 4093 && i + 1 < length) {
+          Put(current);
+          Put(kClear);
+          Reset();
+          current = input[++i];
+        }
       }
-      current = hash_[slot];
+      Put(current);
     }
-    if (current != kRoot) Put(current);
     width_ = WidthForNext(nextCode_);
     Put(kEndOfInformation);
-    if (bitCount_ > 0) PutByte(static_cast<uint8_t>(accumulator_ << (8 - bitCount_)));
+    FlushBits();
     outputLength = fill_;
     return !error_;
   }
 
  private:
+  LzwEncoderTable& table_;
   uint8_t* output_;
   uint32_t capacity_;
   uint32_t fill_ = 0;
-  std::vector<uint16_t> prefix_;
-  std::vector<uint8_t> suffix_;
-  std::vector<uint16_t> hash_;
-  uint16_t nextCode_ = 0;
+  uint16_t nextCode_ = kFirstFree;
   int width_ = 9;
-  uint32_t accumulator_ = 0;
+  uint64_t accumulator_ = 0;
   int bitCount_ = 0;
   bool error_ = false;
 };
@@ -498,7 +545,10 @@ class TiffLzwEncoder {
 
 bool LzwEncodeBuffer(const uint8_t* input, uint8_t* output, uint32_t inputLength,
                      uint32_t& outputLength) {
-  TiffLzwEncoder encoder(output, outputLength);
+  // One table per thread, kept across calls: a new strip only starts a new
+  // generation instead of wiping or allocating the table.
+  thread_local LzwEncoderTable table;
+  TiffLzwEncoder encoder(table, output, outputLength);
   return encoder.Encode(input, inputLength, outputLength);
 }
 

@@ -197,6 +197,37 @@ TEST(TiffLzw, EncoderSendsClearWhenTheTableReaches4093) {
   EXPECT_EQ(DecodeTiff(strip, static_cast<int32_t>(data.size()), 1).bytes, data);
 }
 
+// FNV-1a, 64 bits.
+uint64_t Digest(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+TEST(TiffLzw, EncoderOutputStaysByteForByteTheSame) {
+  // Length and digest of the strips as the encoder wrote them when these
+  // values were taken: a faster table must not change a single code (random
+  // data resets the table every few thousand bytes, five symbols build long
+  // strings across several resets).
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    size_t length;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {"random", RandomBytes(30000, 11), 40960, 0x9a3081e459e03506ull},
+      {"five symbols", RandomBytes(60000, 12, 5), 20852, 0x9945ea2dc1645f82ull},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass reuses the table
+    for (const auto& c : cases) {
+      auto strip = Encode(c.data);
+      EXPECT_EQ(strip.size(), c.length) << c.name << ", pass " << pass;
+      EXPECT_EQ(Digest(strip), c.digest) << c.name << ", pass " << pass;
+    }
+  }
+}
+
 TEST(TiffLzw, StripWithoutLeadingClearAndTheNextFreeCode) {
   // 'a', then 258 (the next free code: "aa"), then End.
   auto strip = PackMsb({{'a', 9}, {258, 9}, {257, 9}});
