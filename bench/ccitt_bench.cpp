@@ -15,6 +15,7 @@
 
 #include "formats/ccitt_codec.h"
 #include "formats/tiff_reader.h"
+#include "libtiff_peer.h"
 #include "machine/machine.h"
 #include "store/channels.h"
 #include "store/hooks.h"
@@ -136,13 +137,7 @@ void Libtiff(benchmark::State& state) {
   Page& page = Shared();
   const std::string path = page.machine.Path(kFiles[state.range(0)]);
   for (auto _ : state) {
-    TIFF* t = TIFFOpen(path.c_str(), "r");
-    std::vector<uint8_t> image(static_cast<size_t>(TIFFStripSize(t)) * TIFFNumberOfStrips(t));
-    for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
-      TIFFReadEncodedStrip(t, s, image.data() + static_cast<size_t>(s) * TIFFStripSize(t), -1);
-    }
-    benchmark::DoNotOptimize(image.data());
-    TIFFClose(t);
+    bench::LibtiffDecodeStrips(path);
   }
   state.SetLabel(kFiles[state.range(0)]);
 }
