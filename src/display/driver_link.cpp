@@ -3,6 +3,7 @@
 #include "display/adapters.h"
 #include "display/detect.h"
 #include "display/graphics.h"
+#include "display/mode_set.h"
 #include "display/screen_state.h"
 #include "driver/module_hooks.h"
 #include "driver/options.h"
@@ -32,6 +33,7 @@ void InstallDisplayInDriver() {
   driver::DetectAdapterHook = DetectWithOptions;
   driver::DisplayStateStartupHook = DisplayStateStartup;
   driver::LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
+  driver::InstallModeSetWrapperHook = InstallModeSetWrapper;
 }
 
 }  // namespace display

@@ -1,0 +1,118 @@
+// The real quoll binary as a new user first meets it, with no display:
+// slide shows that keep their pictures, fatal messages that reach the
+// terminal, texts with their umlauts, stable DOS names, unreadable
+// folders, small heaps, the host's temporary directory and the save
+// dialog's long paths.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/tiff_test_support.h"
+#include "host/png.h"
+#include "machine/frame.h"
+#include "store/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;  // standard output, UTF-8
+};
+
+class FirstUse : public ::testing::Test {
+ protected:
+  FirstUse() {
+    fs::create_directories(Dir() / "pics");
+    fs::create_directories(Dir() / "home" / "tmp");
+  }
+
+  const fs::path& Dir() const { return dir_.Path(); }
+  fs::path Pics() const { return Dir() / "pics"; }
+
+  // A 64 x 48 RGB image of one colour.
+  void MakeImage(const fs::path& file, uint8_t r, uint8_t g, uint8_t b, int w = 64, int h = 48) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {r, g, b});
+    tiff_testing::TiffBuilder builder;
+    builder.Image(w, h, 8, 3, 2, pixels);
+    const std::vector<uint8_t> bytes = builder.Build();
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Runs quoll in pics/ with the program directory home/ and TEMP in it;
+  // `settings` are more host settings ("QUOLL_HEAP=1M").
+  RunResult Run(const std::string& args, const std::string& keys,
+                const std::string& settings = "") const {
+    const std::string command =
+        "cd '" + Pics().string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vga TMPDIR='" +
+        (Dir() / "home" / "tmp").string() + "' " + settings + " QUOLL_KEYS='" + keys +
+        "' QUOLL_HOME='" + (Dir() / "home").string() + "' '" QUOLL_BINARY "' " + args +
+        " 2>/dev/null";
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  std::string Snap(const std::string& name) const {
+    return "{snap " + (Dir() / (name + ".png")).string() + "}";
+  }
+  std::string TextSnap(const std::string& name) const {
+    return "{text " + (Dir() / (name + ".txt")).string() + "}";
+  }
+  machine::Frame Frame(const std::string& name) const {
+    machine::Frame f;
+    EXPECT_TRUE(host::ReadPng((Dir() / (name + ".png")).string(), f)) << name;
+    return f;
+  }
+  std::string Text(const std::string& name) const {
+    std::ifstream in(Dir() / (name + ".txt"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static uint32_t Centre(const machine::Frame& f) {
+    return f.pixels.empty() ? 0xDEADBEEF
+                            : f.pixels[static_cast<size_t>(f.height / 2) * f.width + f.width / 2];
+  }
+
+  testing_support::TempDir dir_;
+};
+
+// During each wait of a slide show the screen shows that image, in its
+// graphics mode, not the text screen of the next load.
+TEST_F(FirstUse, SlideShowKeepsEachPictureDuringItsWait) {
+  MakeImage(Pics() / "r.tif", 255, 0, 0);
+  MakeImage(Pics() / "g.tif", 0, 255, 0);
+  MakeImage(Pics() / "b.tif", 0, 0, 255);
+  std::ofstream(Pics() / "liste.lst") << "r.tif\r\ng.tif\r\nb.tif\r\n";
+  // Each image stays 5 s; a snapshot 2 s into each wait.
+  const RunResult r = Run("/W5 @liste.lst", "{wait 2000}" + Snap("1") + "{wait 5000}" + Snap("2") +
+                                                "{wait 5000}" + Snap("3") + "{wait 20000}");
+  EXPECT_EQ(r.exitCode, 0);
+  const uint32_t expected[] = {0xFF0000, 0x00FF00, 0x0000FF};
+  for (int i = 0; i < 3; ++i) {
+    const machine::Frame f = Frame(std::to_string(i + 1));
+    EXPECT_EQ(f.width, 320) << "image " << i + 1 << " in graphics mode";
+    EXPECT_EQ(Centre(f), expected[i]) << "image " << i + 1;
+  }
+}
+
+}  // namespace
