@@ -115,4 +115,19 @@ TEST_F(FirstUse, SlideShowKeepsEachPictureDuringItsWait) {
   }
 }
 
+// With a mouse the information screen tells how to use it, umlauts and all.
+TEST_F(FirstUse, TheMouseHintsOfTheInformationScreenKeepTheirUmlauts) {
+  MakeImage(Pics() / "r.tif", 255, 0, 0);
+  // Esc at the information screen, then Esc in the file selector.
+  Run("r.tif", TextSnap("info") + "{Esc}{Esc}", "QUOLL_MOUSE=1");
+  const std::string info = Text("info");
+  EXPECT_NE(info.find("Statt der Enter-Taste (Bestätigen) können Sie auch die linke Maustaste,"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("statt der Esc-Taste (Abbruch) können Sie die rechte Maustaste nutzen."),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("Das Hauptmenü erscheint durch Drücken von Enter"), std::string::npos);
+}
+
 }  // namespace
