@@ -130,4 +130,34 @@ TEST_F(FirstUse, TheMouseHintsOfTheInformationScreenKeepTheirUmlauts) {
   EXPECT_NE(info.find("Das Hauptmenü erscheint durch Drücken von Enter"), std::string::npos);
 }
 
+// Alt with the key right of 0 opens the program information, by its German
+// and by its US name.
+TEST_F(FirstUse, AltWithTheKeyRightOfZeroShowsTheProgramInformation) {
+  MakeImage(Pics() / "r.tif", 255, 0, 0);
+  EXPECT_EQ(Run("/Q r.tif", Snap("view") + "{Alt-ß}" + Snap("german") + "{Esc}{Alt--}" +
+                                Snap("us") + "{Esc}{Esc}")
+                .exitCode,
+            0);
+  const machine::Frame view = Frame("view"), german = Frame("german"), us = Frame("us");
+  EXPECT_EQ(Centre(view), 0xFF0000u);
+  EXPECT_NE(german.pixels, view.pixels) << "no window opened";
+  EXPECT_EQ(german.pixels, us.pixels);
+}
+
+// A fatal report written through the BIOS reaches the terminal: no
+// temporary file can be made (drive C: and TEMP lie on a file system that
+// takes no files, even from root).
+TEST_F(FirstUse, TheTemporaryFileReportReachesTheTerminal) {
+  MakeImage(Pics() / "r.tif", 255, 0, 0);
+  const RunResult r = Run("/Q r.tif", "",
+                          "TMPDIR=/proc/sys/none QUOLL_DRIVES='C=/proc/sys;D=" + Pics().string() +
+                              "'");
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* line : {"Fehler Nr. 3 beim Anlegen der temporären Datei im Verzeichnis\r\nC:\\\r\n",
+                           "Mögliche Ursachen:\r\n",
+                           "DOS-Environment Variable TEMP auf ungültiges Verzeichnis gesetzt oder\r\n",
+                           "zuwenig Speicherplatz / Laufwerk schreibgeschützt.\r\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+}
+
 }  // namespace

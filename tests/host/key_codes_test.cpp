@@ -25,6 +25,10 @@ TEST(KeyCodesTest, NamesGiveTheBiosScanCodeAndCharacter) {
       {"Ctrl-Y", 0x2C19},     {"Ctrl-Z", 0x151A},    {"Shift-A", 0x1E41},    {"Alt-1", 0x7800},
       {"Alt-9", 0x8000},      {"Alt-0", 0x8100},     {"esc", 0x011B},        {"alt-x", 0x2D00},
       {"Ctrl-Enter", 0x1C0A}, {"Space", 0x3920},
+      // The rest of the view loop's keys: Alt with the two keys right of 0
+      // by their German and US characters, Ctrl-Up/Down, Alt-M, Ctrl-P.
+      {"Alt-ß", 0x8200},      {"Alt--", 0x8200},     {"Alt-´", 0x8300},      {"Alt-=", 0x8300},
+      {"Ctrl-Up", 0x8D00},    {"Ctrl-Down", 0x9100}, {"Alt-M", 0x3200},      {"Ctrl-P", 0x1910},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
