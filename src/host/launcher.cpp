@@ -41,8 +41,16 @@ void TranslateHostPaths(machine::MachineConfig& config, const std::vector<std::s
     if (IsHostPathArgument(arg)) dos = scratch.Dos().HostPathToDos(arg);
     config.arguments.push_back(dos.empty() ? cp437::FromUtf8(arg) : dos);
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string temp = scratch.Dos().HostPathToDos(tmp && *tmp ? tmp : "/tmp");
+  // The host's temporary directory: TMPDIR, then TEMP, then /tmp.
+  std::string hostTemp = "/tmp";
+  for (const char* name : {"TMPDIR", "TEMP"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      hostTemp = value;
+      break;
+    }
+  }
+  std::string temp = scratch.Dos().HostPathToDos(hostTemp);
   if (temp.empty()) temp = "C:\\TMP";
   config.environment["TEMP"] = temp;
   config.environment["TMP"] = temp;

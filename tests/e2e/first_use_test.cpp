@@ -160,4 +160,18 @@ TEST_F(FirstUse, TheTemporaryFileReportReachesTheTerminal) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
 }
 
+// The program's TEMP comes from the host's TMPDIR, else from its TEMP. The
+// program makes a TEMP directory that is not there yet, which shows which
+// one it was given.
+TEST_F(FirstUse, TemporaryFilesGoToTmpdirElseToTemp) {
+  MakeImage(Pics() / "r.tif", 255, 0, 0);
+  const std::string first = (Dir() / "first").string(), second = (Dir() / "second").string();
+  Run("/Q r.tif", "{Esc}", "TMPDIR= TEMP='" + second + "'");
+  EXPECT_TRUE(fs::is_directory(second)) << "TEMP ignored";
+  fs::remove_all(second);
+  Run("/Q r.tif", "{Esc}", "TMPDIR='" + first + "' TEMP='" + second + "'");
+  EXPECT_TRUE(fs::is_directory(first)) << "TMPDIR ignored";
+  EXPECT_FALSE(fs::exists(second)) << "TEMP taken before TMPDIR";
+}
+
 }  // namespace
