@@ -1,7 +1,7 @@
 // DOS, as far as the program uses it: files and devices by handle,
 // directories, find first/next, drives, free space, date and time, the
 // environment and the program's own path, with the error numbers DOS gives.
-// Names are DOS paths in code page 437 bytes ("C:\BILDER\HOLIDA~1.JPG");
+// Names are DOS paths in code page 437 bytes ("C:\BILDER\HOLIB0E0.JPG");
 // the host file system shows through them as DOS would (dos_filesystem.h
 // says how host names become 8.3 names).
 //

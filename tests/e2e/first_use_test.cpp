@@ -174,4 +174,26 @@ TEST_F(FirstUse, TemporaryFilesGoToTmpdirElseToTemp) {
   EXPECT_FALSE(fs::exists(second)) << "TEMP taken before TMPDIR";
 }
 
+// The file selector's listing of a folder before and after files beside
+// "holiday picture.tiff" come and go: its DOS name stays.
+TEST_F(FirstUse, ADosNameStaysWhenOtherFilesComeAndGo) {
+  MakeImage(Pics() / "holiday picture.tiff", 255, 0, 0);
+  auto listing = [&](const std::string& name) {
+    Run("", TextSnap(name) + "{Esc}");
+    return Text(name);
+  };
+  const std::string before = listing("before");
+  EXPECT_NE(before.find("HOLIB0E0 TIF"), std::string::npos) << before;
+  MakeImage(Pics() / "holiday picture 2023.tiff", 0, 255, 0);
+  MakeImage(Pics() / "holiday.tif", 0, 0, 255);
+  const std::string added = listing("added");
+  EXPECT_NE(added.find("HOLIB0E0 TIF"), std::string::npos) << added;
+  EXPECT_NE(added.find("HOLI064C TIF"), std::string::npos) << added;
+  EXPECT_NE(added.find("HOLIDAY  TIF"), std::string::npos) << added;
+  fs::remove(Pics() / "holiday picture 2023.tiff");
+  const std::string removed = listing("removed");
+  EXPECT_NE(removed.find("HOLIB0E0 TIF"), std::string::npos) << removed;
+  EXPECT_EQ(removed.find("HOLI064C"), std::string::npos) << removed;
+}
+
 }  // namespace

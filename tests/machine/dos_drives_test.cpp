@@ -63,9 +63,9 @@ TEST_F(DosDrivesTest, DrivesAndTheStartingDirectory) {
 
 TEST_F(DosDrivesTest, ChangeDirKeepsADirectoryPerDrive) {
   MakeHostDir("home/Config Files");
-  EXPECT_EQ(Dos().ChangeDir("Q:\\CONFIG~1"), kDosOk);
+  EXPECT_EQ(Dos().ChangeDir("Q:\\CONF53EB"), kDosOk);
   EXPECT_EQ(Dos().CurrentDrive(), 3);  // changing Q:'s directory does not select Q:
-  EXPECT_EQ(Dos().CurrentDir(17).value, "CONFIG~1");
+  EXPECT_EQ(Dos().CurrentDir(17).value, "CONF53EB");
   EXPECT_EQ(Dos().ChangeDir(".."), kDosOk);
   EXPECT_EQ(Dos().CurrentDir(0).value, "WORK");
   EXPECT_EQ(Dos().ChangeDir("\\"), kDosOk);
