@@ -365,6 +365,11 @@ uint16_t DosFileSystem::ChangeDir(std::string_view path) {
   std::vector<std::string> target = r.dirs;
   if (!r.root) {
     if (!r.validName || !r.Exists() || !IsDirectoryPath(r.HostPath())) return kDosPathNotFound;
+    // A directory that cannot be listed or entered is refused, as a network
+    // drive refuses one without rights, rather than shown empty.
+    struct stat st {};
+    if (stat(r.HostPath().c_str(), &st) == 0 && !(MayRead(st) && ModeAllows(st, 1)))
+      return kDosAccessDenied;
     target.push_back(r.name);
   }
   size_t length = 0;

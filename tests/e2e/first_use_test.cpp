@@ -196,4 +196,22 @@ TEST_F(FirstUse, ADosNameStaysWhenOtherFilesComeAndGo) {
   EXPECT_EQ(removed.find("HOLI064C"), std::string::npos) << removed;
 }
 
+// A folder without read permission is not shown as an empty one: the file
+// selector lists the current folder instead, named in its frame, whether
+// the folder was given on the command line or chosen in the list.
+TEST_F(FirstUse, AnUnreadableFolderGivesTheCurrentOneInTheFileSelector) {
+  MakeImage(Pics() / "r.tif", 255, 0, 0);
+  fs::create_directories(Pics() / "locked");
+  fs::permissions(Pics() / "locked", fs::perms::none);
+  // From R.TIF, Up is LOCKED, the last folder.
+  Run("locked", TextSnap("given") + "{Up}{Enter}" + TextSnap("chosen") + "{Esc}");
+  fs::permissions(Pics() / "locked", fs::perms::owner_all);
+  for (const char* snap : {"given", "chosen"}) {
+    const std::string text = Text(snap);
+    EXPECT_NE(text.find("\\PICS\\ ═"), std::string::npos) << snap << ":\n" << text;
+    EXPECT_NE(text.find("║LOCKED       <DIR>"), std::string::npos) << snap << ":\n" << text;
+    EXPECT_NE(text.find("║R        TIF"), std::string::npos) << snap << ":\n" << text;
+  }
+}
+
 }  // namespace

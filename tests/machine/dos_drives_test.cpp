@@ -74,6 +74,17 @@ TEST_F(DosDrivesTest, ChangeDirKeepsADirectoryPerDrive) {
   EXPECT_EQ(Dos().ChangeDir("NOWHERE"), kDosPathNotFound);
   MakeHostFile("afile.txt");
   EXPECT_EQ(Dos().ChangeDir("AFILE.TXT"), kDosPathNotFound);
+  // A directory without read or search permission is refused and the
+  // current one stays.
+  for (auto perms : {std::filesystem::perms::owner_exec, std::filesystem::perms::owner_read}) {
+    MakeHostDir("closed");
+    std::filesystem::permissions(Host("closed"), perms);
+    EXPECT_EQ(Dos().ChangeDir("CLOSED"), kDosAccessDenied);
+    EXPECT_EQ(Dos().CurrentDir(0).value, "");
+    std::filesystem::permissions(Host("closed"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(Dos().ChangeDir("CLOSED"), kDosOk);
+    EXPECT_EQ(Dos().ChangeDir("\\"), kDosOk);
+  }
   // A relative name on another drive starts at that drive's directory.
   MakeHostFile("home/Config Files/setup.ini", "ini");
   auto h = Dos().Open("Q:SETUP.INI", kOpenRead);
