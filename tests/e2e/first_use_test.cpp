@@ -214,4 +214,27 @@ TEST_F(FirstUse, AnUnreadableFolderGivesTheCurrentOneInTheFileSelector) {
   }
 }
 
+// Small heaps: the page table grows with the store, so 1 MB still views
+// an image larger than the heap (through the swap file), and the memory
+// shown at start is the heap's.
+TEST_F(FirstUse, ASmallHeapStillViewsAnImageThroughTheSwapFile) {
+  MakeImage(Pics() / "big.tif", 255, 0, 0, 640, 480);  // 900 KB of pixels
+  for (const char* heap : {"1M", "2M", "4M"}) {
+    SCOPED_TRACE(heap);
+    const std::string shot = std::string("heap") + heap;
+    // Enter leaves the information screen; the snapshot shows the image.
+    const RunResult r =
+        Run("big.tif", "{Enter}" + Snap(shot) + "{Esc}{Esc}", std::string("QUOLL_HEAP=") + heap);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("Zu wenig Speicher"), std::string::npos) << r.out;
+    EXPECT_EQ(Frame(shot).pixels.at(8 * Frame(shot).width + 8), 0xFF0000u);
+    const size_t ram = r.out.find("RAM: ");
+    ASSERT_NE(ram, std::string::npos) << r.out;
+    const long kb = std::stol(r.out.substr(ram + 5, 8));
+    const long heapKb = std::stol(heap) * 1024;
+    EXPECT_GT(kb, heapKb - 64) << r.out.substr(ram, 20);
+    EXPECT_LE(kb, heapKb);
+  }
+}
+
 }  // namespace
