@@ -96,7 +96,7 @@ int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& 
   if (window) {
     std::optional<KeyScript> script;
     if (settings.hasScript) script = settings.script;
-    front = WindowFrontEnd::Open(pc, std::move(script), error);
+    front = WindowFrontEnd::Open(pc, std::move(script), error, settings.scale);
     if (!front) {
       std::fprintf(stderr, "quoll: QUOLL_DISPLAY=window: %s\n", error.c_str());
       return kExitBadSetting;
@@ -106,6 +106,7 @@ int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& 
   }
   pc.SetHost(front.get());
   int code = pc.Run(program);
+  front->ProgramEnded(code);
   pc.SetHost(nullptr);
   return code;
 }

@@ -237,4 +237,33 @@ TEST_F(FirstUse, ASmallHeapStillViewsAnImageThroughTheSwapFile) {
   }
 }
 
+// A save from deep in the folders lands where the dialog said: the preset
+// folder is longer than the field and kept whole; a folder that does not
+// exist is refused rather than another one taken.
+TEST_F(FirstUse, ASaveFromADeepFolderLandsInThatFolder) {
+  fs::path deep = Pics();
+  for (int i = 1; i <= 9; ++i) deep /= "d" + std::to_string(i);
+  MakeImage(deep / "rgb300.tif", 255, 0, 0);
+  const std::string relative = "d1/d2/d3/d4/d5/d6/d7/d8/d9/rgb300.tif";
+  // Format TIFF (preselected), the folder kept, a new name, uncompressed
+  // in Intel order.
+  EXPECT_EQ(Run("/Q " + relative, "S{Enter}{Enter}NEU.TIF{Enter}UI{Esc}").exitCode, 0);
+  EXPECT_TRUE(fs::exists(deep / "neu.tif"));
+  fs::path above = Pics();
+  for (int i = 1; i <= 8; ++i) {
+    above /= "d" + std::to_string(i);
+    EXPECT_FALSE(fs::exists(above / "neu.tif")) << above;
+  }
+  // A folder that is not there: "Pfad nicht gefunden", and the question again.
+  EXPECT_EQ(Run("/Q " + relative, "S{Enter}C:\\NOWHERE{Enter}X.TIF{Enter}" + Snap("missing") +
+                                      "{Enter}{Esc}{Esc}")
+                .exitCode,
+            0);
+  EXPECT_FALSE(fs::exists(Pics() / "nowhere"));
+  EXPECT_FALSE(fs::exists(deep / "x.tif"));
+  const machine::Frame missing = Frame("missing");
+  EXPECT_NE(Centre(missing), 0xFF0000u) << "no message box";
+}
+
 }  // namespace
+

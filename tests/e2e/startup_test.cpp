@@ -192,9 +192,10 @@ TEST(StartupFromTheShell, NoArgumentsShowTheBannerAndTheMemoryScreenBesideTheSel
   };
   for (size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(rows[i], expected[i]) << "row " << i + 1;
-  // 8 MB of heap less the page table and the swap page buffer.
+  // 8 MB of heap less the program's own blocks (the page table grows with
+  // the store and takes none of it at start).
   EXPECT_TRUE(
-      std::regex_match(rows[13], std::regex(R"(RAM:    6112 KB   Temp\.Disk: [ 0-9]{7} KB)")))
+      std::regex_match(rows[13], std::regex(R"(RAM:    8160 KB   Temp\.Disk: [ 0-9]{7} KB)")))
       << rows[13];
   EXPECT_EQ(rows[14], "");
   EXPECT_EQ(rows[15], "Prozessor: 386 oder höher. Maus: ?");

@@ -4,6 +4,8 @@
 // number fields, the file-name question and the 6-byte real.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <deque>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/graphics_fixture.h"
+#include "display/text_draw.h"
 #include "driver/help_screens.h"
 #include "driver/view_loop.h"
 #include "machine/cp437.h"
@@ -245,6 +248,50 @@ TEST_F(Dialogs, EditLineKeys) {
   bool cancelled = false;
   ui::EditLine(10, 50, "Name: ", 20, text, cancelled);
   EXPECT_TRUE(cancelled);
+}
+
+TEST_F(Dialogs, ALongTextScrollsInsideItsFieldWithItsHiddenEndsMarked) {
+  display::SetViewPort(0, 0, 319, 199, true);
+  const std::string preset = "C:\\QUOLL\\BILDER\\URLAUB\\1994\\SOMMER\\STRAND\\ABEND\\";
+  const int cw = ui::CharWidth();
+  const int fieldX = 10 + display::TextWidth("Name: ");
+  const int room = (320 - fieldX - 2) / cw;
+  ASSERT_LT(room, static_cast<int>(preset.size()));  // the text cannot show whole
+  // Colours in one cell of the field: one when blank, two with a marker.
+  auto coloursInCell = [&](const machine::Frame& f, int cell) {
+    std::set<uint32_t> c;
+    for (int y = 50; y < 50 + ui::CharHeight(); ++y)
+      for (int x = fieldX + cell * cw; x < fieldX + (cell + 1) * cw; ++x)
+        c.insert(f.pixels[static_cast<size_t>(y) * f.width + x]);
+    return c.size();
+  };
+  const int rightMarker = room - 1;
+  struct Case {
+    std::vector<uint16_t> keys;
+    const char* text;
+    size_t left, right;  // colours in the marker cells
+  } cases[] = {
+      {{}, preset.c_str(), 2, 1},             // kept whole, the end shown
+      {{kHome}, preset.c_str(), 1, 2},        // from the start, the rest hidden
+      {{kHome, kDel}, preset.c_str() + 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    for (uint16_t k : c.keys) Pending.push_back(k);
+    Pending.push_back(kEnter);
+    store::PString text = preset;
+    bool cancelled = true;
+    ui::EditLine(10, 50, "Name: ", 79, text, cancelled, 79);
+    EXPECT_EQ(text, c.text);
+    const machine::Frame f = gm_.Snap();
+    EXPECT_EQ(coloursInCell(f, 0), c.left) << c.keys.size();
+    EXPECT_EQ(coloursInCell(f, rightMarker), c.right) << c.keys.size();
+  }
+  // A field that fits is drawn as before: no marker cells.
+  Keys({kEnter});
+  store::PString shortText = "ABC";
+  bool cancelled = true;
+  ui::EditLine(10, 50, "Name: ", 20, shortText, cancelled);
+  EXPECT_EQ(coloursInCell(gm_.Snap(), 0), 2u);  // the "A"
 }
 
 TEST_F(Dialogs, AOneCharacterFieldEndsWithItsCharacter) {
