@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +264,56 @@ TEST_F(FirstUse, ASaveFromADeepFolderLandsInThatFolder) {
   EXPECT_FALSE(fs::exists(deep / "x.tif"));
   const machine::Frame missing = Frame("missing");
   EXPECT_NE(Centre(missing), 0xFF0000u) << "no message box";
+}
+
+// In a two-colour mode the disabled items of a menu are drawn dotted: no
+// two black pixels side by side in their text, where enabled items have
+// strokes.
+TEST_F(FirstUse, DisabledMenuItemsShowDottedInTwoColourModes) {
+  // A bilevel image: Farbreduktion, Farbkanal, Farbtuning, Palette ändern,
+  // Entrauschen and Filter are disabled in "Bearbeiten".
+  const int w = 640, h = 480;
+  std::vector<uint8_t> bits(static_cast<size_t>(w / 8) * h, 0x00);
+  tiff_testing::TiffBuilder builder;
+  builder.Image(w, h, 1, 1, 0, bits);  // white is zero
+  const std::vector<uint8_t> bytes = builder.Build();
+  std::ofstream(Pics() / "bw.tif", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(Run("/Q bw.tif", Snap("view") + "{Alt-B}" + Snap("menu") + "{Esc}{Esc}{Esc}").exitCode,
+            0);
+  const machine::Frame view = Frame("view"), menu = Frame("menu");
+  ASSERT_EQ(view.pixels.size(), menu.pixels.size());
+  ASSERT_FALSE(view.pixels.empty());
+  // The pull-down: where the two snapshots differ.
+  int x1 = menu.width, y1 = menu.height, x2 = -1, y2 = -1;
+  for (int y = 0; y < menu.height; ++y)
+    for (int x = 0; x < menu.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * menu.width + x;
+      if (view.pixels[i] == menu.pixels[i]) continue;
+      x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    }
+  ASSERT_GT(x2, x1);
+  // Rows of text inside the frame, in bands; a band is solid when it has two
+  // black pixels side by side.
+  auto black = [&](int x, int y) { return menu.pixels[static_cast<size_t>(y) * menu.width + x] == 0; };
+  int solid = 0, dotted = 0;
+  bool inBand = false, bandSolid = false;
+  for (int y = y1 + 6; y <= y2 - 6; ++y) {
+    bool any = false, pair = false;
+    for (int x = x1 + 6; x <= x2 - 6; ++x) {
+      any |= black(x, y);
+      pair |= black(x, y) && black(x + 1, y);
+    }
+    if (any) {
+      bandSolid |= pair;
+      inBand = true;
+    } else if (inBand) {
+      (bandSolid ? solid : dotted)++;
+      inBand = bandSolid = false;
+    }
+  }
+  EXPECT_GE(dotted, 6) << "solid bands: " << solid;
+  EXPECT_GE(solid, 4);
 }
 
 }  // namespace
