@@ -220,7 +220,7 @@ with open(path("manifest.txt"), "w") as manifest:
                 ref = Image.open(__import__("io").BytesIO(ppm)).convert("RGB")
         if decoder == "imagemagick":
             ref = Image.open(__import__("io").BytesIO(subprocess.run(
-                [CONVERT, path(name), "PPM:-"], check=True, capture_output=True).stdout))
+                [CONVERT, path(name), "-depth", "8", "PPM:-"], check=True, capture_output=True).stdout))
             ref = ref.convert("RGB")
         if decoder == "pillow":
             ref = im.convert("RGB")
