@@ -5,6 +5,7 @@
 
 #include "formats/bmp_rle.h"
 #include "formats/file_source.h"
+#include "formats/rgb_order.h"
 #include "formats/tiff_file.h"
 #include "machine/cp437.h"
 #include "store/channels.h"
@@ -147,6 +148,7 @@ class ImageReader {
   const PString& fileName_;
   store::ExchangeChannel& channel_;
   BmpLayout l_;
+  HeapBuffer rgbRow_;  // a 24-bit row in the store's order
 };
 
 bool ImageReader::Run() {
@@ -171,6 +173,7 @@ bool ImageReader::Run() {
     return Fail(kStoreFull);
   }
   if (!file.Seek(l_.dataOffset)) return ReadFailed();
+  if (rgb && !rgbRow_.Take(static_cast<uint32_t>(d.BytesPerRow))) return false;
   if (!(l_.compression == 1 ? ReadRunLength(file) : ReadUncompressed(file))) return false;
   store::ImageEnd = store::ImageStart + d.Height * d.BytesPerRow;
   channel_.ChannelSeek(store::ImageEnd);
@@ -182,7 +185,8 @@ bool ImageReader::StoreRow(int32_t n, uint8_t* row) {
   const int32_t k = l_.topDown ? n : d.Height - 1 - n;
   store::ProgressHook(n, d.Height - 1);
   if (l_.bits == 24) {
-    for (int32_t x = 0; x < d.Width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+    SwapRedBlue(row, rgbRow_.Data(), static_cast<uint32_t>(d.Width));
+    row = rgbRow_.Data();
   }
   uint32_t written = 0;
   channel_.ChannelSeek(store::ImageStart + k * d.BytesPerRow);

@@ -7,6 +7,7 @@
 
 #include "formats/buffered_file.h"
 #include "formats/file_source.h"
+#include "formats/rgb_order.h"
 #include "formats/written_palette.h"
 #include "machine/cp437.h"
 #include "store/channels.h"
@@ -82,9 +83,12 @@ bool WriteBmp(const store::PString& fileName, int channel) {
   }
   const uint32_t rowBytes = static_cast<uint32_t>(d.BytesPerRow);
   const uint32_t stride = (static_cast<uint32_t>(d.Width) * bits + 31) / 32 * 4;
-  HeapBuffer row;
-  if (!row.Take(std::max(stride, rowBytes))) return false;
+  // The row as read, and as written (blue first for 24 bits) with its pad
+  // bytes 0.
+  HeapBuffer row, bgrRow;
+  if (!row.Take(std::max(stride, rowBytes)) || (rgb && !bgrRow.Take(stride))) return false;
   std::memset(row.Data(), 0, std::max(stride, rowBytes));
+  if (rgb) std::memset(bgrRow.Data(), 0, stride);
   BufferedFile file;
   file.BufferedAssign(fileName, BufferedFile::kDefaultBufferBytes);
   auto fail = [&file]() {
@@ -105,10 +109,8 @@ bool WriteBmp(const store::PString& fileName, int channel) {
       store::DosErrorText(kDosReadError);
       return fail();
     }
-    if (rgb) {
-      for (int32_t x = 0; x < d.Width; ++x) std::swap(r[3 * x], r[3 * x + 2]);
-    }
-    if (!file.BufferedWrite(r, stride)) return fail();
+    if (rgb) SwapRedBlue(r, bgrRow.Data(), static_cast<uint32_t>(d.Width));
+    if (!file.BufferedWrite(rgb ? bgrRow.Data() : r, stride)) return fail();
     store::ProgressHook(d.Height - n, d.Height);
   }
   if (!file.BufferedCommit()) return fail();

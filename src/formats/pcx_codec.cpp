@@ -59,16 +59,21 @@ uint32_t PcxEncodeLine(const uint8_t* line, uint32_t length, uint8_t* out) {
   uint32_t i = 0;
   while (i < length) {
     const uint8_t b = line[i];
-    uint32_t run = 1;
-    const uint32_t limit = std::min<uint32_t>(63, length - i);
-    while (run < limit && line[i + run] == b) ++run;
-    if (run == 1 && b < 0xC0) {
-      out[o++] = b;
+    uint32_t end = i + 1;
+    if (end < length && line[end] == b) {
+      const uint32_t limit = std::min(length, i + 63);
+      while (end < limit && line[end] == b) ++end;
+      out[o] = static_cast<uint8_t>(0xC0 | (end - i));
+      out[o + 1] = b;
+      o += 2;
     } else {
-      out[o++] = static_cast<uint8_t>(0xC0 | run);
+      // A single byte: the count 1 goes in front only when the byte would
+      // read as a count itself (written always, kept only then).
+      out[o] = 0xC1;
+      o += b >= 0xC0;
       out[o++] = b;
     }
-    i += run;
+    i = end;
   }
   return o;
 }

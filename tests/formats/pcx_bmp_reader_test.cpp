@@ -359,6 +359,28 @@ TEST_F(PcxBmpReader, ExtensionsChooseTheReaders) {
   }
 }
 
+// Every seed and every input a fuzzer found: read whole, or refused with a
+// text (an unknown PCX version only shows its line).
+TEST_F(PcxBmpReader, FuzzSeedsAndFindingsReadOrFailWithAText) {
+  int files = 0;
+  for (const char* target : {"pcx_reader_fuzz", "bmp_reader_fuzz"}) {
+    const auto folder = std::filesystem::path(QUOLL_SOURCE_DIR) / "fuzz" / "seeds" / target;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      SCOPED_TRACE(e.path().filename().string());
+      ++files;
+      const bool pcx = std::string(target) == "pcx_reader_fuzz";
+      if (Load(pcx ? "F.PCX" : "F.BMP", pcx_bmp_testing::ReadHost(e.path()))) {
+        const auto& d = store::ImageDesc;
+        EXPECT_EQ(StoreBytes().size(), static_cast<size_t>(d.Height) * d.BytesPerRow);
+      } else {
+        EXPECT_TRUE(!store::LastErrorText.empty() ||
+                    (!Recorder::lines.empty() && Recorder::lines[0] == "Version unbekannt"));
+      }
+    }
+  }
+  EXPECT_GE(files, 16);
+}
+
 // Rows beyond what the store can hold end the read with the store's text.
 class SmallStoreReader : public ReaderTest {
  protected:
