@@ -1,12 +1,10 @@
-#include "formats/save_dialog.h"
+#include "ui/save_dialog.h"
 
 #include <array>
 #include <string_view>
 
 #include "display/graphics.h"
 #include "display/text_draw.h"
-#include "driver/load_and_view.h"
-#include "driver/view_loop.h"
 #include "formats/bmp_writer.h"
 #include "formats/pcx_writer.h"
 #include "formats/save_choices.h"
@@ -18,9 +16,30 @@
 #include "ui/menu.h"
 #include "ui/text_output.h"
 
-namespace formats {
+namespace ui {
 namespace {
 
+// The choices, their texts and the writer are the formats' own; this
+// module asks for them.
+namespace save_text = formats::save_text;
+using formats::CompressionAvailable;
+using formats::DifferencingQuestionApplies;
+using formats::FormatAvailable;
+using formats::kByteOrders;
+using formats::kSaveCompressions;
+using formats::kSaveFormats;
+using formats::kStripSizes;
+using formats::PackbitsWarningApplies;
+using formats::PreselectedCompression;
+using formats::PreselectedFormat;
+using formats::ProposedSaveName;
+using formats::RememberSaveDirectory;
+using formats::SaveChoices;
+using formats::SaveCompression;
+using formats::SaveFormat;
+using formats::SaveTiffWithChoices;
+using formats::StripSize;
+using formats::StripSizeQuestionApplies;
 using store::PString;
 
 constexpr int kDialogWidth = 44;
@@ -106,9 +125,9 @@ using ImageWriter = bool (*)(const PString& fileName, int channel);
 ImageWriter OtherFormatWriter(int format) {
   switch (format) {
     case 1:
-      return WritePcx;
+      return formats::WritePcx;
     case 2:
-      return WriteBmp;
+      return formats::WriteBmp;
     default:
       return nullptr;
   }
@@ -150,11 +169,6 @@ void RunSave(PString& fileName) {
   }
 }
 
-void SaveCommand(driver::ViewState&) {
-  bool changed = false;
-  SaveImageDialog(driver::ViewedImageName, changed);
-}
-
 }  // namespace
 
 void SaveImageDialog(PString& fileName, bool& changed) {
@@ -168,8 +182,4 @@ void SaveImageDialog(PString& fileName, bool& changed) {
   ui::CloseDialog(save);
 }
 
-void InstallSaveCommand() {
-  driver::ViewCommands[static_cast<size_t>(driver::ViewCommand::kSave)] = SaveCommand;
-}
-
-}  // namespace formats
+}  // namespace ui
