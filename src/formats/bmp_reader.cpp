@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "formats/bmp_rle.h"
-#include "formats/file_source.h"
+#include "formats/codec_support.h"
 #include "formats/rgb_order.h"
 #include "formats/tiff_file.h"
 #include "machine/cp437.h"
@@ -16,19 +16,17 @@
 namespace formats {
 namespace {
 
+using codec_text::kDepthUnsupported;
+using codec_text::kStoreFull;
+using codec_text::kWidthLimit;
 using store::ImageDesc;
 using store::LastErrorText;
 using store::PString;
 
 constexpr auto kNotBmp = "Datei ist keine BMP-Datei"_cp437;
 constexpr auto kWrongVersion = "Falsche BMP-Version"_cp437;
-constexpr auto kDepthUnsupported = "Farbtiefe wird nicht unterstützt"_cp437;
 constexpr auto kCompressionUnsupported = "Kompressionsart nicht unterstützt."_cp437;
 constexpr auto kRleError = "Fehler in RLE-Kodierung"_cp437;
-constexpr auto kStoreFull = "Zuwenig EMS/XMS- oder Plattenspeicher."_cp437;
-constexpr auto kWidthLimit = "Bildbreite ist z.Zt. auf 16384 Pixel beschränkt."_cp437;
-constexpr int16_t kDosReadError = 100;
-constexpr int32_t kMaxWidth = 16384;
 constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kRleInputBytes = 4096;
@@ -167,7 +165,7 @@ bool ImageReader::Run() {
       d.BytesPerRow != (int64_t{l_.width} * l_.bits + 7) / 8) {
     return Fail(kNotBmp);
   }
-  if (d.Width > kMaxWidth) return Fail(kWidthLimit);
+  if (d.Width > kMaxLoadWidth) return Fail(kWidthLimit);
   store::ImageStart = channel_.ChannelPos();
   if (int64_t{d.Height} * d.BytesPerRow > INT32_MAX - int64_t{store::ImageStart}) {
     return Fail(kStoreFull);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/buffered_file.h"
-#include "formats/file_source.h"
+#include "formats/codec_support.h"
 #include "formats/rgb_order.h"
 #include "formats/written_palette.h"
 #include "machine/cp437.h"
@@ -18,12 +18,10 @@
 namespace formats {
 namespace {
 
+using codec_text::kDepthUnsupported;
 using store::ImageDesc;
 using store::LastErrorText;
 
-constexpr auto kDepthUnsupported = "Farbtiefe wird nicht unterstützt"_cp437;
-constexpr int16_t kDosReadError = 100;
-constexpr int16_t kDosWriteFault = 101;
 constexpr uint32_t kHeadersBytes = 54;
 
 void PutWord(std::vector<uint8_t>& out, uint32_t v) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "formats/file_source.h"
+#include "formats/codec_support.h"
 #include "formats/pcx_codec.h"
 #include "formats/tiff_file.h"
 #include "formats/tiff_reader.h"
@@ -17,15 +17,13 @@
 namespace formats {
 namespace {
 
+using codec_text::kDepthUnsupported;
+using codec_text::kStoreFull;
+using codec_text::kWidthLimit;
 using store::ImageDesc;
 using store::LastErrorText;
 using store::PString;
 
-constexpr auto kDepthUnsupported = "Farbtiefe wird nicht unterstützt"_cp437;
-constexpr auto kStoreFull = "Zuwenig EMS/XMS- oder Plattenspeicher."_cp437;
-constexpr auto kWidthLimit = "Bildbreite ist z.Zt. auf 16384 Pixel beschränkt."_cp437;
-constexpr int16_t kDosReadError = 100;
-constexpr int32_t kMaxWidth = 16384;
 constexpr uint32_t kHeaderBytes = 128;
 constexpr uint32_t kTailPaletteBytes = 768;
 constexpr uint32_t kBufferBytes = 16384;
@@ -281,7 +279,7 @@ bool ImageReader::Run() {
     return false;
   }
   rgb_ = rgb;
-  if (d.Width > kMaxWidth) return Fail(kWidthLimit);
+  if (d.Width > kMaxLoadWidth) return Fail(kWidthLimit);
   auto& ch = store::Channels[channel_];
   store::ImageStart = ch.ChannelPos();
   if (int64_t{d.Height} * d.BytesPerRow > INT32_MAX - int64_t{store::ImageStart}) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formats/buffered_file.h"
-#include "formats/file_source.h"
+#include "formats/codec_support.h"
 #include "formats/pcx_codec.h"
 #include "formats/written_palette.h"
 #include "machine/cp437.h"
@@ -17,12 +17,10 @@
 namespace formats {
 namespace {
 
+using codec_text::kDepthUnsupported;
 using store::ImageDesc;
 using store::LastErrorText;
 
-constexpr auto kDepthUnsupported = "Farbtiefe wird nicht unterstützt"_cp437;
-constexpr int16_t kDosReadError = 100;
-constexpr int16_t kDosWriteFault = 101;
 constexpr uint32_t kBufferBytes = 16384;
 constexpr uint32_t kOutputBytes = 8192;
 

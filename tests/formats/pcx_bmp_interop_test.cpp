@@ -39,12 +39,8 @@ TEST_F(PcxBmpInterop, EveryThirdPartyFileReadsAsItsDecoderShowsIt) {
   ASSERT_GE(fixtures.size(), 40u);
   for (const Fixture& f : fixtures) {
     SCOPED_TRACE(f.name + " (decoded by " + f.decoder + ")");
-    const bool pcx = f.name.ends_with(".pcx");
-    const std::string dos = DosName(Dir() / f.name);
     store::StoreInit();
-    ASSERT_TRUE(pcx ? formats::ReadPcxHeader(dos) : formats::ReadBmpHeader(dos))
-        << store::LastErrorText;
-    ASSERT_TRUE(pcx ? formats::ReadPcxImage(dos, channel_) : formats::ReadBmpImage(dos, channel_))
+    ASSERT_TRUE(pcx_bmp_testing::ReadImageFile(DosName(Dir() / f.name), channel_))
         << store::LastErrorText;
     const auto& d = store::ImageDesc;
     ASSERT_EQ(d.Width, f.width);

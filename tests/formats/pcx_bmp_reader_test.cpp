@@ -90,12 +90,10 @@ class PcxBmpReader : public ReaderTest {
   // Both passes on a file; false with LastErrorText.
   bool Load(const std::string& name, const Bytes& bytes) {
     const std::string dos = Put(name, bytes);
-    const bool pcx = name.ends_with(".PCX");
     Recorder::Reset();
     store::StoreInit();
     store::LastErrorText.clear();
-    if (!(pcx ? formats::ReadPcxHeader(dos) : formats::ReadBmpHeader(dos))) return false;
-    return pcx ? formats::ReadPcxImage(dos, channel_) : formats::ReadBmpImage(dos, channel_);
+    return pcx_bmp_testing::ReadImageFile(dos, channel_);
   }
 };
 

@@ -2,12 +2,16 @@
 // rows of the current image as indices or as RGB pixels.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "formats/bmp_reader.h"
+#include "formats/pcx_reader.h"
 #include "store/image_desc.h"
 
 namespace pcx_bmp_testing {
@@ -21,6 +25,17 @@ inline void WriteHost(const std::filesystem::path& p, const std::vector<uint8_t>
   std::ofstream(p, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Both passes of the reader the name's extension (".PCX" or another) asks
+// for; false with LastErrorText.
+inline bool ReadImageFile(const std::string& dosName, int channel) {
+  std::string upper = dosName;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.ends_with(".PCX")) {
+    return formats::ReadPcxHeader(dosName) && formats::ReadPcxImage(dosName, channel);
+  }
+  return formats::ReadBmpHeader(dosName) && formats::ReadBmpImage(dosName, channel);
 }
 
 // Pixel x of a row of single samples of `bits` bits, from the top bit down.

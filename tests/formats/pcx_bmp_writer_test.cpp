@@ -121,10 +121,7 @@ TEST_F(WriterTest, EveryKindOpensInThePeersAndReadsBackIdentically) {
       }
 
       store::StoreInit();
-      ASSERT_TRUE(pcx ? formats::ReadPcxHeader(dos) : formats::ReadBmpHeader(dos))
-          << store::LastErrorText;
-      ASSERT_TRUE(pcx ? formats::ReadPcxImage(dos, channel_) : formats::ReadBmpImage(dos, channel_))
-          << store::LastErrorText;
+      ASSERT_TRUE(pcx_bmp_testing::ReadImageFile(dos, channel_)) << store::LastErrorText;
       const auto& d = store::ImageDesc;
       EXPECT_EQ(d.Width, desc_.Width);
       EXPECT_EQ(d.Height, desc_.Height);
