@@ -1,12 +1,11 @@
 #!/usr/bin/python3
 """Times the peers on a file in their own process, without their start-up:
   pcx_bmp_peers.py pillow-read FILE N      Pillow decodes FILE N times
-  pcx_bmp_peers.py pillow-write FILE N     Pillow encodes FILE's pixels N times
-                                           (as FILE's format, into memory)
+  pcx_bmp_peers.py pillow-write FILE N     Pillow writes FILE's pixels N times
+                                           (as FILE's format, into a file beside it)
   pcx_bmp_peers.py magick-read FILE N      ImageMagick decodes FILE N times,
                                            less the time of a run on a 1x1 image
 Prints the mean seconds of one decode or encode."""
-import io
 import subprocess
 import sys
 import time
@@ -29,7 +28,8 @@ if mode.startswith("pillow"):
         im = Image.open(name)
         im.load()
         fmt = im.format
-        seconds = mean(lambda: im.save(io.BytesIO(), fmt))
+        target = name + ".peer"
+        seconds = mean(lambda: im.save(target, fmt))
 else:
     convert = "/usr/bin/convert"
     run = lambda *a: subprocess.run([convert, *a, "null:"], check=True)
