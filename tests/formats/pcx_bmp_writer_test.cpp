@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "formats/bmp_reader.h"
+#include "formats/bmp_rle.h"
 #include "formats/bmp_writer.h"
 #include "formats/pcx_codec.h"
 #include "formats/pcx_reader.h"
@@ -205,6 +206,43 @@ TEST_F(WriterTest, PcxRunsAreAtMost63AndEndAtEveryLine) {
   const std::vector<uint8_t> f = ReadHost(Host("run.pcx"));
   EXPECT_EQ((std::vector<uint8_t>(f.begin() + 128, f.end())),
             (std::vector<uint8_t>{0xC5, 9, 0xC5, 9, 0xC5, 9}));
+}
+
+// The decoders read ahead through a buffer: a count byte, a run or an
+// escape split between two fills must decode as when it is not.
+TEST(RunDecoders, RowsDoNotDependOnTheReadAheadBuffer) {
+  std::vector<uint8_t> lines;
+  for (int i = 0; i < 600; ++i) lines.push_back(static_cast<uint8_t>(i % 7 == 0 ? 200 : i / 9 % 5));
+  std::vector<uint8_t> coded(formats::PcxEncodeBound(600));
+  coded.resize(formats::PcxEncodeLine(lines.data(), 600, coded.data()));
+  // A run that goes on from one 51-byte line into the next.
+  coded.insert(coded.begin(), {0xC0 | 63, 3});
+  lines.insert(lines.begin(), 63, 3);
+  // Rows of width 6, bottom first: runs and an odd literal with its pad, a
+  // short row, a delta right 1 and up 1, end of bitmap.
+  const std::vector<uint8_t> rle = {3, 1, 0, 3, 7, 8, 9, 0, 0, 0, 2,
+                                    2, 0, 0, 0, 2, 1, 1, 1, 4, 0, 1};
+  for (uint32_t bufferBytes : {1u, 2u, 3u, 7u, 8192u}) {
+    SCOPED_TRACE(bufferBytes);
+    std::vector<uint8_t> buffer(bufferBytes);
+    formats::MemorySource pcxSource(coded);
+    formats::PcxRunDecoder pcx(pcxSource, buffer.data(), bufferBytes);
+    std::vector<uint8_t> decoded(663);
+    for (size_t at = 0; at < decoded.size(); at += 51) ASSERT_TRUE(pcx.Decode(&decoded[at], 51));
+    EXPECT_EQ(decoded, lines);
+    uint8_t more;
+    EXPECT_FALSE(pcx.Decode(&more, 1));
+
+    formats::MemorySource rleSource(rle);
+    formats::Rle8Decoder rows(rleSource, buffer.data(), bufferBytes, 6, 4);
+    std::vector<uint8_t> row(static_cast<size_t>(rows.RowBytes())), all;
+    for (int r = 0; r < 4; ++r) {
+      ASSERT_EQ(rows.NextRow(row.data()), formats::Rle8Decoder::Result::kOk) << r;
+      all.insert(all.end(), row.begin(), row.begin() + 6);
+    }
+    EXPECT_EQ(all, (std::vector<uint8_t>{1, 1, 1, 7, 8, 9, 2, 2, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0}));
+  }
 }
 
 TEST_F(WriterTest, BmpHeaderStrideAndResolution) {
