@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include "driver/load_and_view.h"
+#include "driver/macros.h"
 #include "driver/module_hooks.h"
 #include "driver/module_wiring.h"
 #include "driver/options.h"
@@ -127,6 +128,7 @@ void UnitStartups() {
 void InstallModules() {
   WireModules();
   InstallViewLoop();
+  InstallMacros();
 }
 
 int ViewerMain() {
