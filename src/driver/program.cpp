@@ -17,6 +17,7 @@
 #include "store/keyboard.h"
 #include "store/line_store.h"
 #include "store/mouse_keys.h"
+#include "store/service_startups.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -104,14 +105,7 @@ void ShowStartScreens() {
 }
 
 void UnitStartups() {
-  store::KeyboardStartup();
-  store::MouseKeysStartup();
-  store::TextScreenStartup();
-  store::TextWindowAttr = 0x1F;
-  store::ResetChannels();
-  store::ResetHooks();
-  store::LastErrorText.clear();
-  store::DirectoriesStartup();
+  store::ServiceStartups();
   store::StoreStartup();
   RedefineTextGlyphs();
   store::KeyboardStartup();
