@@ -136,10 +136,15 @@ class Machine {
   uint64_t timePollActivity_ = ~uint64_t{0};  // Activity() at the last time poll
 };
 
+// The machine the running program talks to: the PC it was written for.
+inline Machine& Pc() { return Machine::Current(); }
+
 // Makes a machine current for the lifetime of the scope (tests, the host).
 class MachineScope {
  public:
-  explicit MachineScope(Machine& m) : previous_(Machine::CurrentOrNull()) { Machine::SetCurrent(&m); }
+  explicit MachineScope(Machine& m) : previous_(Machine::CurrentOrNull()) {
+    Machine::SetCurrent(&m);
+  }
   ~MachineScope() { Machine::SetCurrent(previous_); }
   MachineScope(const MachineScope&) = delete;
   MachineScope& operator=(const MachineScope&) = delete;
