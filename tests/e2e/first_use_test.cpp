@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/shell_run.h"
 #include "formats/tiff_test_support.h"
 #include "host/png.h"
 #include "machine/frame.h"
@@ -26,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;  // standard output, UTF-8
-};
+using e2e::RunResult;
 
 class FirstUse : public ::testing::Test {
  protected:
@@ -63,15 +61,7 @@ class FirstUse : public ::testing::Test {
         (Dir() / "home" / "tmp").string() + "' " + settings + " QUOLL_KEYS='" + keys +
         "' QUOLL_HOME='" + (Dir() / "home").string() + "' '" QUOLL_BINARY "' " + args +
         " 2>/dev/null";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return e2e::RunShell(command);
   }
 
   std::string Snap(const std::string& name) const {
@@ -279,23 +269,25 @@ TEST_F(FirstUse, DisabledMenuItemsShowDottedInTwoColourModes) {
   const std::vector<uint8_t> bytes = builder.Build();
   std::ofstream(Pics() / "bw.tif", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(Run("/Q bw.tif", Snap("view") + "{Alt-B}" + Snap("menu") + "{Esc}{Esc}{Esc}").exitCode,
-            0);
-  const machine::Frame view = Frame("view"), menu = Frame("menu");
-  ASSERT_EQ(view.pixels.size(), menu.pixels.size());
-  ASSERT_FALSE(view.pixels.empty());
-  // The pull-down: where the two snapshots differ.
-  int x1 = menu.width, y1 = menu.height, x2 = -1, y2 = -1;
-  for (int y = 0; y < menu.height; ++y)
-    for (int x = 0; x < menu.width; ++x) {
-      const size_t i = static_cast<size_t>(y) * menu.width + x;
-      if (view.pixels[i] == menu.pixels[i]) continue;
-      x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+  EXPECT_EQ(Run("/Q bw.tif", "{Alt-B}" + Snap("menu") + "{Esc}{Esc}{Esc}").exitCode, 0);
+  const machine::Frame menu = Frame("menu");
+  ASSERT_FALSE(menu.pixels.empty());
+  auto black = [&](int x, int y) { return menu.pixels[static_cast<size_t>(y) * menu.width + x] == 0; };
+  // The pull-down: the only black lines 100 pixels tall (its frame).
+  int x1 = menu.width, x2 = -1, y1 = 0, y2 = 0;
+  for (int x = 0; x < menu.width; ++x) {
+    for (int y = 0, run = 0; y < menu.height; ++y) {
+      run = black(x, y) ? run + 1 : 0;
+      if (run < 100) continue;
+      x1 = std::min(x1, x);
+      x2 = std::max(x2, x);
+      y2 = y;
+      y1 = y - run + 1;
     }
-  ASSERT_GT(x2, x1);
+  }
+  ASSERT_GT(x2, x1 + 50) << "no pull-down found";
   // Rows of text inside the frame, in bands; a band is solid when it has two
   // black pixels side by side.
-  auto black = [&](int x, int y) { return menu.pixels[static_cast<size_t>(y) * menu.width + x] == 0; };
   int solid = 0, dotted = 0;
   bool inBand = false, bandSolid = false;
   for (int y = y1 + 6; y <= y2 - 6; ++y) {

@@ -78,6 +78,21 @@ struct LeakCheckPause {
 };
 #endif
 
+// A window on the machine, made its host; the display libraries' own
+// allocations at set-up are left out of the leak check.
+std::unique_ptr<WindowFrontEnd> OpenWindow(machine::Machine& m,
+                                           ScaleChoice scale = ScaleChoice::kSharp) {
+  std::string error;
+  std::unique_ptr<WindowFrontEnd> window;
+  {
+    LeakCheckPause pause;
+    window = WindowFrontEnd::Open(m, std::nullopt, error, scale);
+  }
+  EXPECT_TRUE(window) << error;
+  if (window) m.SetHost(window.get());
+  return window;
+}
+
 machine::MachineConfig WindowConfig() {
   machine::MachineConfig c;
   c.heapBytes = 1 << 20;
@@ -290,10 +305,8 @@ TEST_F(WindowTest, FullScreenKeysAndTheTitle) {
   // Titles and full screen make the X libraries keep allocations of their own.
   LeakCheckPause pause;
   machine::Machine m(WindowConfig());
-  std::string error;
-  std::unique_ptr<WindowFrontEnd> window = WindowFrontEnd::Open(m, std::nullopt, error);
-  ASSERT_TRUE(window) << error;
-  m.SetHost(window.get());
+  std::unique_ptr<WindowFrontEnd> window = OpenWindow(m);
+  ASSERT_TRUE(window);
   std::vector<bool> full;
   std::vector<std::string> titles;
   m.Run([&] {
@@ -327,14 +340,8 @@ TEST_F(WindowTest, FullScreenKeysAndTheTitle) {
 TEST_F(WindowTest, SmoothScalingBlendsWhereSharpScalingKeepsThePixels) {
   for (ScaleChoice scale : {ScaleChoice::kSharp, ScaleChoice::kSmooth}) {
     machine::Machine m(WindowConfig());
-    std::string error;
-    std::unique_ptr<WindowFrontEnd> window;
-    {
-      LeakCheckPause pause;
-      window = WindowFrontEnd::Open(m, std::nullopt, error, scale);
-    }
-    ASSERT_TRUE(window) << error;
-    m.SetHost(window.get());
+    std::unique_ptr<WindowFrontEnd> window = OpenWindow(m, scale);
+    ASSERT_TRUE(window);
     machine::Registers r;
     r.ax = 0x13;
     m.Intr(0x10, r);
@@ -362,10 +369,8 @@ TEST_F(WindowTest, AnErrorEndKeepsTheWindowUntilAKey) {
   // Titles and full screen make the X libraries keep allocations of their own.
   LeakCheckPause pause;
   machine::Machine m(WindowConfig());
-  std::string error;
-  std::unique_ptr<WindowFrontEnd> window = WindowFrontEnd::Open(m, std::nullopt, error);
-  ASSERT_TRUE(window) << error;
-  m.SetHost(window.get());
+  std::unique_ptr<WindowFrontEnd> window = OpenWindow(m);
+  ASSERT_TRUE(window);
   m.Mem().Write8(0xB8000, 'F');
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -380,6 +381,7 @@ TEST_F(FileNames, WritingAsksBeforeOverwriting) {
   ASSERT_EQ(Questions.size(), 2u);
   EXPECT_EQ(Questions[0], "Vorhandene Datei überschreiben"_cp437.Str());
   // A directory without its separator gets one; a new file needs no question.
+  std::filesystem::create_directories(gm_.Pc().Config().drives.at('T') + "/sub");
   Questions.clear();
   Type("T:\\SUB");
   Keys({kEnter});
@@ -388,6 +390,15 @@ TEST_F(FileNames, WritingAsksBeforeOverwriting) {
   ASSERT_TRUE(ui::AskFileName(name, true, store::ImageChannel));
   EXPECT_EQ(name, "T:\\SUB\\neu.bmp");
   EXPECT_TRUE(Questions.empty());
+  // A folder that is not there: "Pfad nicht gefunden" takes a key and the
+  // folder is asked again, here answered with Esc.
+  Type("T:\\NONE");
+  Keys({kEnter});
+  Type("a.tif");
+  Keys({kEnter, kEnter, kEsc});
+  EXPECT_FALSE(ui::AskFileName(name, true, store::ImageChannel));
+  EXPECT_FALSE(KeysLeft());
+  EXPECT_EQ(name, "T:\\SUB\\neu.bmp");
 }
 
 int Saves = 0;
