@@ -174,9 +174,9 @@ struct WindowFrontEnd::Impl {
   machine::Frame frame;
   uint32_t lastPresent = 0;
   uint64_t presentedActivity = ~uint64_t{0};  // the machine's Activity() when last shown
-  uint8_t pendingScan = 0;   // scan code of the key whose text comes next
-  bool swallowText = false;  // the key press was a Ctrl/Alt combination
-  int altNumber = -1;        // digits typed on the keypad while Alt is held
+  uint8_t pendingScan = 0;                    // scan code of the key whose text comes next
+  bool swallowText = false;                   // the key press was a Ctrl/Alt combination
+  int altNumber = -1;                         // digits typed on the keypad while Alt is held
 
   Impl(machine::Machine& m, ScaleChoice s) : machine(m), scale(s) {}
   // The speaker's tone, played as a square wave. The audio device opens
@@ -333,9 +333,8 @@ struct WindowFrontEnd::Impl {
     UpdateShiftFlags(mods);
     // F11 and Alt+Enter belong to the window: full screen on and off.
     const SDL_Scancode pressed = e.keysym.scancode;
-    if (pressed == SDL_SCANCODE_F11 ||
-        ((mods & KMOD_ALT) &&
-         (pressed == SDL_SCANCODE_RETURN || pressed == SDL_SCANCODE_KP_ENTER))) {
+    if (pressed == SDL_SCANCODE_F11 || ((mods & KMOD_ALT) && (pressed == SDL_SCANCODE_RETURN ||
+                                                              pressed == SDL_SCANCODE_KP_ENTER))) {
       if (!e.repeat) ToggleFullScreen();
       swallowText = true;
       pendingScan = 0;

@@ -42,7 +42,8 @@ void DosServices::Int2F(Registers& regs) {
   Dpmi& dpmi = machine_.DpmiHost();
   std::string title;
   for (uint32_t i = 0; i < kTitleMax; ++i) {
-    const uint8_t c = machine_.Mem().Read8(dpmi.Linear(regs.es, static_cast<uint16_t>(regs.di + i), 1));
+    const uint8_t c =
+        machine_.Mem().Read8(dpmi.Linear(regs.es, static_cast<uint16_t>(regs.di + i), 1));
     if (c == 0) break;
     title += static_cast<char>(c);
   }

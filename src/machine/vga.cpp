@@ -235,7 +235,8 @@ uint8_t Vga::InputStatus1() {
     if (quietStatusReads_ >= kSpinningReads) {
       const uint64_t inFrame = us % kFrameMicros;
       const uint64_t retraceStart = kRetraceFirstLine * kFrameMicros / kLinesPerFrame;
-      const uint64_t retraceEnd = (kRetraceFirstLine + kRetraceLines) * kFrameMicros / kLinesPerFrame;
+      const uint64_t retraceEnd =
+          (kRetraceFirstLine + kRetraceLines) * kFrameMicros / kLinesPerFrame;
       const uint64_t change = inFrame < retraceStart ? retraceStart
                               : inFrame < retraceEnd ? retraceEnd
                                                      : kFrameMicros;

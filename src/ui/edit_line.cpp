@@ -171,8 +171,8 @@ bool FieldAccepts(char c) {
   }
 }
 
-void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& text,
-              bool& cancelled, int visibleLength) {
+void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& text, bool& cancelled,
+              int visibleLength) {
   cancelled = false;
   if (maxLength < 1) maxLength = 1;
   if (static_cast<int>(text.size()) > maxLength) text.resize(static_cast<size_t>(maxLength));
@@ -328,8 +328,7 @@ bool AskFileName(PString& name, bool forWriting, int channel) {
     const PString full = directory + fileName;
     // A path DOS cannot hold, or a folder that is not there, is said so:
     // cutting it would name another folder.
-    if (full.size() > static_cast<size_t>(kMaxPath) ||
-        !FolderExists(directory)) {
+    if (full.size() > static_cast<size_t>(kMaxPath) || !FolderExists(directory)) {
       char key = 1;
       MessageBox("", "Pfad nicht gefunden", key, true, channel);
       continue;

@@ -13,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program's layers; the machine and the host speak UTF-8 to the host.
-constexpr const char* kProgramLayers[] = {"driver",  "store", "formats", "process", "display",
-                                          "ui",      "print", "config",  "selektor"};
+constexpr const char* kProgramLayers[] = {"driver", "store", "formats", "process", "display",
+                                          "ui",     "print", "config",  "selektor"};
 
 bool HasNonAscii(const std::string& s) {
   for (unsigned char c : s)
@@ -52,8 +52,7 @@ std::vector<std::string> UnconvertedLiterals(const fs::path& file) {
   for (std::sregex_iterator it(code.begin(), code.end(), literal), end; it != end; ++it) {
     const size_t start = static_cast<size_t>(it->position());
     const bool adjacent =
-        lastEnd != std::string::npos &&
-        code.find_first_not_of(" \t\n", lastEnd) == start;
+        lastEnd != std::string::npos && code.find_first_not_of(" \t\n", lastEnd) == start;
     if (!adjacent) texts.push_back(Text{start, ""});
     texts.back().literals += it->str();
     texts.back().converted |= (*it)[1].matched;

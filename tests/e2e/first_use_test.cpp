@@ -140,14 +140,14 @@ TEST_F(FirstUse, AltWithTheKeyRightOfZeroShowsTheProgramInformation) {
 // takes no files, even from root).
 TEST_F(FirstUse, TheTemporaryFileReportReachesTheTerminal) {
   MakeImage(Pics() / "r.tif", 255, 0, 0);
-  const RunResult r = Run("/Q r.tif", "",
-                          "TMPDIR=/proc/sys/none QUOLL_DRIVES='C=/proc/sys;D=" + Pics().string() +
-                              "'");
+  const RunResult r = Run(
+      "/Q r.tif", "", "TMPDIR=/proc/sys/none QUOLL_DRIVES='C=/proc/sys;D=" + Pics().string() + "'");
   EXPECT_EQ(r.exitCode, 1);
-  for (const char* line : {"Fehler Nr. 3 beim Anlegen der temporären Datei im Verzeichnis\r\nC:\\\r\n",
-                           "Mögliche Ursachen:\r\n",
-                           "DOS-Environment Variable TEMP auf ungültiges Verzeichnis gesetzt oder\r\n",
-                           "zuwenig Speicherplatz / Laufwerk schreibgeschützt.\r\n"})
+  for (const char* line :
+       {"Fehler Nr. 3 beim Anlegen der temporären Datei im Verzeichnis\r\nC:\\\r\n",
+        "Mögliche Ursachen:\r\n",
+        "DOS-Environment Variable TEMP auf ungültiges Verzeichnis gesetzt oder\r\n",
+        "zuwenig Speicherplatz / Laufwerk schreibgeschützt.\r\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
 }
 
@@ -246,8 +246,8 @@ TEST_F(FirstUse, ASaveFromADeepFolderLandsInThatFolder) {
     EXPECT_FALSE(fs::exists(above / "neu.tif")) << above;
   }
   // A folder that is not there: "Pfad nicht gefunden", and the question again.
-  EXPECT_EQ(Run("/Q " + relative, "S{Enter}C:\\NOWHERE{Enter}X.TIF{Enter}" + Snap("missing") +
-                                      "{Enter}{Esc}{Esc}")
+  EXPECT_EQ(Run("/Q " + relative,
+                "S{Enter}C:\\NOWHERE{Enter}X.TIF{Enter}" + Snap("missing") + "{Enter}{Esc}{Esc}")
                 .exitCode,
             0);
   EXPECT_FALSE(fs::exists(Pics() / "nowhere"));
@@ -268,11 +268,14 @@ TEST_F(FirstUse, DisabledMenuItemsShowDottedInTwoColourModes) {
   builder.Image(w, h, 1, 1, 0, bits);  // white is zero
   const std::vector<uint8_t> bytes = builder.Build();
   std::ofstream(Pics() / "bw.tif", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   EXPECT_EQ(Run("/Q bw.tif", "{Alt-B}" + Snap("menu") + "{Esc}{Esc}{Esc}").exitCode, 0);
   const machine::Frame menu = Frame("menu");
   ASSERT_FALSE(menu.pixels.empty());
-  auto black = [&](int x, int y) { return menu.pixels[static_cast<size_t>(y) * menu.width + x] == 0; };
+  auto black = [&](int x, int y) {
+    return menu.pixels[static_cast<size_t>(y) * menu.width + x] == 0;
+  };
   // The pull-down: the only black lines 100 pixels tall (its frame).
   int x1 = menu.width, x2 = -1, y1 = 0, y2 = 0;
   for (int x = 0; x < menu.width; ++x) {
@@ -309,4 +312,3 @@ TEST_F(FirstUse, DisabledMenuItemsShowDottedInTwoColourModes) {
 }
 
 }  // namespace
-

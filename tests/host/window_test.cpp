@@ -21,10 +21,10 @@
 
 #include "host/png.h"
 #include "host/window.h"
-#include "store/services.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "store/services.h"
 
 namespace host {
 namespace {
@@ -331,7 +331,8 @@ TEST_F(WindowTest, FullScreenKeysAndTheTitle) {
   });
   EXPECT_EQ(full, (std::vector<bool>{true, false}));
   EXPECT_EQ(m.Keyboard().BufferedKeys(), 0);
-  EXPECT_EQ(titles, (std::vector<std::string>{"QUOLL", "QUOLL \u2013 C:\\BILDER\\URLAUB.TIF", "QUOLL"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"QUOLL", "QUOLL \u2013 C:\\BILDER\\URLAUB.TIF", "QUOLL"}));
   m.SetHost(nullptr);
 }
 
@@ -390,13 +391,12 @@ TEST_F(WindowTest, AKeyScriptDrivesTheMenuInTheWindowAsWithoutADisplay) {
   const std::string dir = base;
   auto run = [&](const char* display) {
     const std::string d = dir + "/" + display;
-    const std::string command = "mkdir -p " + d + " && cd " + d +
-                                " && env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 QUOLL_DISPLAY=" +
-                                display + " QUOLL_MOUSE=1 QUOLL_HOME=" + d + " TMPDIR=" + d +
-                                " QUOLL_KEYS='{snap " + d + "/view.png}{Enter}{snap " + d +
-                                "/menu.png}{Esc}{Esc}' timeout 120 " + QUOLL_BINARY + " /Q " +
-                                QUOLL_SOURCE_DIR + "/samples/sample.tif >/dev/null 2>>" + dir +
-                                "/err";
+    const std::string command =
+        "mkdir -p " + d + " && cd " + d +
+        " && env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 QUOLL_DISPLAY=" + display +
+        " QUOLL_MOUSE=1 QUOLL_HOME=" + d + " TMPDIR=" + d + " QUOLL_KEYS='{snap " + d +
+        "/view.png}{Enter}{snap " + d + "/menu.png}{Esc}{Esc}' timeout 120 " + QUOLL_BINARY +
+        " /Q " + QUOLL_SOURCE_DIR + "/samples/sample.tif >/dev/null 2>>" + dir + "/err";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
@@ -431,9 +431,12 @@ TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
   auto command = [&](const char* display, const std::string& snap) {
     std::string leakCheck =
         std::string(display) == "window" ? " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" : "";
+    // No mouse in either run: the pointer the X server moves over a window
+    // would show in the window's text screen only.
     return "cd " + dir + " && exec env" + leakCheck + " QUOLL_DISPLAY=" + display +
-           " QUOLL_HOME=" + dir + "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap +
-           "}' " + QUOLL_BINARY + " /W >/dev/null 2>>" + dir + "/err";
+           " QUOLL_MOUSE=0 QUOLL_HOME=" + dir + "/home TMPDIR=" + dir +
+           " QUOLL_KEYS='{wait 200}{snap " + snap + "}' " + QUOLL_BINARY + " /W >/dev/null 2>>" +
+           dir + "/err";
   };
   // Without a display the used-up script ends the run.
   int status = std::system(command("none", dir + "/none.png").c_str());

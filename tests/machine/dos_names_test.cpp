@@ -122,8 +122,8 @@ TEST_F(DosNamesTest, AnAliasThatIsTakenMovesOnToTheNextProbe) {
   // A file whose own 8.3 name is the alias another name hashes to keeps it.
   MakeHostFile("HOLIB0E0.TIF", "fits");
   MakeHostFile("holiday picture.tiff", "long");
-  const std::string probed =
-      dosnames::MakeAlias(dosnames::AliasBasisOf("holiday picture.tiff"), "holiday picture.tiff", 1);
+  const std::string probed = dosnames::MakeAlias(dosnames::AliasBasisOf("holiday picture.tiff"),
+                                                 "holiday picture.tiff", 1);
   EXPECT_NE(probed, "HOLIB0E0.TIF");
   EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIB0E0.TIF"), Host("HOLIB0E0.TIF"));
   EXPECT_EQ(Dos().DosPathToHost("D:\\" + probed), Host("holiday picture.tiff"));

@@ -272,8 +272,8 @@ TEST_F(Dialogs, ALongTextScrollsInsideItsFieldWithItsHiddenEndsMarked) {
     const char* text;
     size_t left, right;  // colours in the marker cells
   } cases[] = {
-      {{}, preset.c_str(), 2, 1},             // kept whole, the end shown
-      {{kHome}, preset.c_str(), 1, 2},        // from the start, the rest hidden
+      {{}, preset.c_str(), 2, 1},       // kept whole, the end shown
+      {{kHome}, preset.c_str(), 1, 2},  // from the start, the rest hidden
       {{kHome, kDel}, preset.c_str() + 1, 1, 2},
   };
   for (const Case& c : cases) {

@@ -87,7 +87,8 @@ TEST(SaveOnLeaving, YesToTheEscQuestionSavesThroughTheDialog) {
   // and the folder is asked again; Esc there ends the save: the image stays
   // changed and the view stays.
   store::ImageModified = true;
-  for (char c : std::string("\r\rT:\\NOPE\rX.TIF\r \x1b")) Pending.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string("\r\rT:\\NOPE\rX.TIF\r \x1b"))
+    Pending.push_back(static_cast<uint8_t>(c));
   driver::ViewState stays;
   driver::DispatchKey(stays, 27, false);
   EXPECT_TRUE(Pending.empty());
