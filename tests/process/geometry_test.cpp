@@ -6,11 +6,11 @@
 #include "machine/cp437.h"
 #include "process/cut.h"
 #include "process/image_rows.h"
+#include "process/image_store_fixture.h"
 #include "process/mirror.h"
 #include "process/orient.h"
 #include "process/rotate.h"
 #include "process/row_reverse.h"
-#include "process/image_store_fixture.h"
 
 namespace process {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(Geometry, EveryLayoutMatchesImageMagick) {
     int bits, samples;
     int32_t width, height;
   };
-  std::vector<Size> sizes = {{4, 1, 1, 3}, {4, 1, 7, 5},  {4, 1, 12, 9},  {8, 1, 13, 7},
+  std::vector<Size> sizes = {{4, 1, 1, 3}, {4, 1, 7, 5},  {4, 1, 12, 9}, {8, 1, 13, 7},
                              {8, 1, 1, 1}, {8, 3, 11, 6}, {8, 3, 1, 4}};
   for (int32_t w = 1; w <= 17; ++w) sizes.push_back({1, 1, w, 3 + w % 5});
   unsigned seed = 1;
@@ -64,9 +64,9 @@ TEST_F(Geometry, CutMatchesImageMagickAtEveryBitPosition) {
     int bits, samples;
     int32_t left, top, width, height;
   };
-  const Frame frames[] = {{1, 1, 3, 1, 9, 4},   {1, 1, 0, 0, 17, 6},  {1, 1, 7, 2, 1, 1},
-                          {1, 1, 9, 3, 8, 3},   {4, 1, 1, 0, 5, 6},   {4, 1, 2, 2, 14, 3},
-                          {8, 1, 5, 1, 11, 2},  {8, 3, 4, 3, 13, 4},  {8, 3, 0, 0, 19, 7}};
+  const Frame frames[] = {{1, 1, 3, 1, 9, 4},  {1, 1, 0, 0, 17, 6}, {1, 1, 7, 2, 1, 1},
+                          {1, 1, 9, 3, 8, 3},  {4, 1, 1, 0, 5, 6},  {4, 1, 2, 2, 14, 3},
+                          {8, 1, 5, 1, 11, 2}, {8, 3, 4, 3, 13, 4}, {8, 3, 0, 0, 19, 7}};
   for (const Frame& f : frames) {
     const Image source = RandomImage(19, 7, f.bits, f.samples, 40 + f.left);
     Load(source);
@@ -164,8 +164,8 @@ TEST_F(Geometry, OrientationsComeUprightAndTheTagIsDropped) {
   // Stored pixel (x, y) of an image in orientation o shows where the TIFF
   // rules put it; ImageMagick's -auto-orient is the reference.
   const Image source = RandomImage(5, 3, 8, 1, 11);
-  const char* ops[] = {"", "", "-flop", "-rotate 180", "-flip", "-transpose", "-rotate 90",
-                       "-transverse", "-rotate 270"};
+  const char* ops[] = {"",           "",           "-flop",       "-rotate 180", "-flip",
+                       "-transpose", "-rotate 90", "-transverse", "-rotate 270"};
   for (int o = 1; o <= 8; ++o) {
     Load(source);
     store::ImageDesc.Orientation = static_cast<int16_t>(o);

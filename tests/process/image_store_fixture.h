@@ -51,7 +51,8 @@ inline std::vector<uint8_t> PackRow(const Image& image, int32_t y) {
     std::copy_n(v, row.size(), row.begin());
   } else {
     for (int32_t x = 0; x < image.width; ++x)
-      row[x * image.bits / 8] |= static_cast<uint8_t>(v[x] << (8 - image.bits - x * image.bits % 8));
+      row[x * image.bits / 8] |=
+          static_cast<uint8_t>(v[x] << (8 - image.bits - x * image.bits % 8));
   }
   return row;
 }
@@ -86,8 +87,11 @@ class ImageStoreTest : public ::testing::Test {
     d.Height = image.height;
     d.BitsPerSample = static_cast<uint16_t>(image.bits);
     d.SamplesPerPixel = static_cast<uint16_t>(image.samples);
-    d.Photometric = static_cast<uint16_t>(photometric >= 0 ? photometric : image.samples == 3 ? 2 : 1);
-    d.BytesPerRow = static_cast<int32_t>((int64_t{image.width} * image.bits * image.samples + 7) / 8);
+    d.Photometric = static_cast<uint16_t>(photometric >= 0     ? photometric
+                                          : image.samples == 3 ? 2
+                                                               : 1);
+    d.BytesPerRow =
+        static_cast<int32_t>((int64_t{image.width} * image.bits * image.samples + 7) / 8);
     d.XResNum = 300, d.XResDen = 1, d.YResNum = 300, d.YResDen = 1;
     store::ImageStart = at;
     for (int32_t y = 0; y < image.height; ++y) {
@@ -110,10 +114,10 @@ class ImageStoreTest : public ::testing::Test {
       Image one{d.Width, 1, image.bits, image.samples, {}};
       for (int32_t x = 0; x < d.Width * image.samples; ++x) {
         const int bits = image.bits;
-        one.values.push_back(bits == 8 ? row[x]
-                                       : static_cast<uint8_t>((row[x * bits / 8] >>
-                                                               (8 - bits - x * bits % 8)) &
-                                                              ((1 << bits) - 1)));
+        one.values.push_back(
+            bits == 8 ? row[x]
+                      : static_cast<uint8_t>((row[x * bits / 8] >> (8 - bits - x * bits % 8)) &
+                                             ((1 << bits) - 1)));
       }
       EXPECT_EQ(PackRow(one, 0), row) << "padding of row " << y;
       image.values.insert(image.values.end(), one.values.begin(), one.values.end());

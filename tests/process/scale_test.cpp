@@ -31,9 +31,9 @@ TEST_F(Scaling, EveryLayoutTakesTheNearestPixelBothWays) {
     int bits, samples;
     int32_t width, height, newWidth, newHeight;
   };
-  const Case cases[] = {{1, 1, 9, 4, 18, 9},   {1, 1, 17, 6, 5, 2},  {4, 1, 7, 5, 3, 11},
-                        {4, 1, 10, 3, 10, 1},  {8, 1, 10, 4, 4, 10}, {8, 1, 3, 1, 1, 1},
-                        {8, 1, 1, 1, 3, 3},    {8, 3, 13, 7, 29, 3}, {8, 3, 8, 8, 2, 2}};
+  const Case cases[] = {{1, 1, 9, 4, 18, 9},  {1, 1, 17, 6, 5, 2},  {4, 1, 7, 5, 3, 11},
+                        {4, 1, 10, 3, 10, 1}, {8, 1, 10, 4, 4, 10}, {8, 1, 3, 1, 1, 1},
+                        {8, 1, 1, 1, 3, 3},   {8, 3, 13, 7, 29, 3}, {8, 3, 8, 8, 2, 2}};
   for (const Case& c : cases) {
     const Image source = RandomImage(c.width, c.height, c.bits, c.samples, c.width * 7 + c.bits);
     Load(source, c.samples == 3 ? 2 : 3);
@@ -42,18 +42,19 @@ TEST_F(Scaling, EveryLayoutTakesTheNearestPixelBothWays) {
     for (int32_t y = 0; y < c.newHeight; ++y)
       for (int32_t x = 0; x < c.newWidth; ++x)
         for (int s = 0; s < c.samples; ++s) {
-          const int32_t sx = Nearest(x, c.bits == 4 && c.newWidth < c.width &&
-                                                 c.width % c.newWidth != 0
-                                             ? (c.width + 1) & ~1
-                                             : c.width,
-                                     c.newWidth);
+          const int32_t sx = Nearest(
+              x,
+              c.bits == 4 && c.newWidth < c.width && c.width % c.newWidth != 0 ? (c.width + 1) & ~1
+                                                                               : c.width,
+              c.newWidth);
           want.values.push_back(
-              sx < c.width ? source.values[(static_cast<size_t>(Nearest(y, c.height, c.newHeight)) *
-                                                c.width +
-                                            sx) *
-                                               c.samples +
-                                           s]
-                           : 0);
+              sx < c.width
+                  ? source
+                        .values[(static_cast<size_t>(Nearest(y, c.height, c.newHeight)) * c.width +
+                                 sx) *
+                                    c.samples +
+                                s]
+                  : 0);
         }
     EXPECT_EQ(Current(), want) << c.width << "x" << c.height << " to " << c.newWidth << "x"
                                << c.newHeight << " at " << c.bits * c.samples;
@@ -97,13 +98,13 @@ TEST_F(Scaling, ResamplingInterpolatesWhenEnlarging) {
   Load(two, 1);
   ASSERT_TRUE(ResampleImage(store::ImageDesc, 4, 4));
   // Rows [0 0 0 100] and [100 100 100 100]; rows trail by one source row.
-  EXPECT_EQ(Current().values, (std::vector<uint8_t>{0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0, 100, 50,
-                                                    50, 50, 100}));
+  EXPECT_EQ(Current().values,
+            (std::vector<uint8_t>{0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0, 100, 50, 50, 50, 100}));
 }
 
 TEST_F(Scaling, ATallerAndNarrowerResampleAveragesEachPairedRow) {
   Image rgb{4, 2, 8, 3, {10, 0, 0, 30, 0, 0, 50, 0, 0, 70, 0, 0,  //
-                         1, 2, 3, 3, 4, 5, 5, 6, 7, 7, 8, 9}};
+                         1,  2, 3, 3,  4, 5, 5,  6, 7, 7,  8, 9}};
   Load(rgb, 2);
   ASSERT_TRUE(ResampleImage(store::ImageDesc, 2, 3));
   EXPECT_EQ(Current().values, (std::vector<uint8_t>{20, 0, 0, 60, 0, 0, 20, 0, 0, 60, 0, 0,  //
