@@ -12,8 +12,8 @@
 namespace process {
 namespace {
 
-// Larger blocks gain nothing once the rows stream from the cache.
-constexpr uint64_t kFlipBufferWanted = 8u << 20;
+// Blocks that stay in the cache: a larger buffer only adds memory traffic.
+constexpr uint64_t kFlipBufferWanted = 512u << 10;
 
 int32_t PlaneCount(const store::ImageDescRecord& d) { return d.Planes > 0 ? d.Planes : 1; }
 

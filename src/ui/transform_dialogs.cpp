@@ -150,7 +150,7 @@ int32_t ImageRow(const display::ImageView& v, int y) {
 
 void ShowCutHelp() {
   DialogSave save;
-  OpenDialog(save, "Ausschneiden", 36, 7, true, store::ImageChannel);
+  OpenDialog(save, "Ausschneiden", 39, 7, true, store::ImageChannel);
   UseDialogColour(DialogColour::kText);
   WriteLine("Bewegen mit \x1B\x1A\x18\x19, Pos1, Ende, Bild\x18\x19");
   WriteLine("bzw. der Maus, Beschleunigung mit");

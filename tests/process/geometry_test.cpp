@@ -43,8 +43,9 @@ TEST_F(Geometry, EveryLayoutMatchesImageMagick) {
     int bits, samples;
     int32_t width, height;
   };
-  std::vector<Size> sizes = {{4, 1, 1, 3}, {4, 1, 7, 5},  {4, 1, 12, 9}, {8, 1, 13, 7},
-                             {8, 1, 1, 1}, {8, 3, 11, 6}, {8, 3, 1, 4}};
+  std::vector<Size> sizes = {{4, 1, 1, 3},  {4, 1, 7, 5},  {4, 1, 12, 9},
+                             {8, 1, 13, 7}, {8, 1, 1, 1},  {8, 3, 11, 6},
+                             {8, 3, 1, 4},  {8, 3, 37, 3}, {8, 3, 70, 2}};
   for (int32_t w = 1; w <= 17; ++w) sizes.push_back({1, 1, w, 3 + w % 5});
   unsigned seed = 1;
   for (const Size& s : sizes) {
