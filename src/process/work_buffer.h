@@ -2,7 +2,8 @@
 // command's duration. Its size never changes a result, only the number of
 // passes: it is as large as the command can use, as far as the free heap
 // allows (half of what lies above the store's reserve, so that the new
-// image still finds heap pages), and never below the command's minimum.
+// image still finds heap pages, or the reserve when the image fills the
+// heap), and never below the command's minimum.
 #pragma once
 
 #include <cstdint>
