@@ -103,6 +103,39 @@ TEST_F(Geometry, FourQuarterTurnsRestoreAnImageFarTallerThanTheSmallestBuffer) {
   EXPECT_EQ(Current(), source);
 }
 
+// A quarter turn by its definition, for images beyond ImageMagick's size
+// limits: destination row i is source column i from the bottom up (90°) or
+// source column width - 1 - i from the top down (270°).
+Image QuarterTurned(const Image& s, bool clockwise) {
+  Image t{s.height, s.width, s.bits, s.samples, {}};
+  for (int32_t i = 0; i < s.width; ++i)
+    for (int32_t j = 0; j < s.height; ++j)
+      for (int c = 0; c < s.samples; ++c) {
+        const int32_t x = clockwise ? i : s.width - 1 - i, y = clockwise ? s.height - 1 - j : j;
+        t.values.push_back(s.values[(static_cast<size_t>(y) * s.width + x) * s.samples + c]);
+      }
+  return t;
+}
+
+TEST_F(Geometry, RowsAndColumnsBeyondTheSmallestBufferStillWork) {
+  // A 33000-byte row leaves no room for two rows in 65521 bytes, and 22000
+  // rows of RGB none for one column: the buffer grows to what they need.
+  const Image wide = RandomImage(11000, 3, 8, 3, 21);
+  for (auto [magick, run] :
+       {std::pair{"-flip", +[] { return FlipRows(store::ImageDesc); }},
+        std::pair{"-rotate 180", +[] { return Rotate180(store::ImageDesc); }}}) {
+    Load(wide);
+    ASSERT_TRUE(run()) << magick;
+    EXPECT_EQ(Current(), MagickReference(wide, magick, dir_)) << magick;
+  }
+  const Image tall = RandomImage(2, 22000, 8, 3, 22);
+  for (int code : {1, 3}) {
+    Load(tall);
+    ASSERT_TRUE(RotateImage(code, store::ImageDesc));
+    EXPECT_EQ(Current(), QuarterTurned(tall, code == 1)) << code;
+  }
+}
+
 TEST_F(Geometry, ATurnBuildsBehindTheImageAndAnAbortKeepsIt) {
   const Image source = RandomImage(20, 10, 8, 1, 3);
   Load(source, -1, 4096);
