@@ -7,6 +7,7 @@
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
+#include "driver/filter_commands.h"
 #include "driver/transform_commands.h"
 #include "driver/view_loop.h"
 #include "machine/dos.h"
@@ -129,6 +130,7 @@ void InstallModules() {
   WireModules();
   InstallViewLoop();
   InstallTransformCommands();
+  InstallFilterCommands();
 }
 
 int ViewerMain() {

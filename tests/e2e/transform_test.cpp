@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/tiff_test_support.h"
+#include "process/filter_reference.h"
 #include "process/image_store_fixture.h"
 #include "store/test_machine.h"
 
@@ -241,6 +242,30 @@ TEST_F(TransformFromTheViewLoop, OrientedFilesAreShownUpright) {
     EXPECT_EQ(Saved(name, 8, 1), MagickReference(grey, upright[o], refDir_)) << o;
     EXPECT_EQ(Run(file, "{Esc}"), 0) << o;
   }
+}
+
+TEST_F(TransformFromTheViewLoop, FiltersFromTheirKeysAndMenuItem) {
+  const Image grey = RandomImage(15, 9, 8, 1, 10);
+  const Image rgb = RandomImage(11, 7, 8, 3, 11);
+  const Image nibbles = RandomImage(11, 6, 4, 1, 12);
+  Write("grey.tif", grey);
+  Write("rgb.tif", rgb);
+  Write("pal.tif", nibbles);
+  // "S" picks "<S>chärfen" in the menu, "P" the emboss; the mean asks for
+  // its matrix (4 after a refused 9), the smoothing also for its threshold.
+  ASSERT_EQ(Run("grey.tif", "LS" + SaveAs("SHARP.TIF")), 0);
+  EXPECT_EQ(Saved("SHARP.TIF", 8, 1), process_testing::Convolved(grey, 0));
+  ASSERT_EQ(Run("rgb.tif", "MP" + SaveAs("EMBOSS.TIF")), 0);
+  EXPECT_EQ(Saved("EMBOSS.TIF", 8, 3), process_testing::Convolved(rgb, 6));
+  ASSERT_EQ(Run("rgb.tif", "LM9{Enter}4{Enter}" + SaveAs("MEAN.TIF")), 0);
+  EXPECT_EQ(Saved("MEAN.TIF", 8, 3), process_testing::Meaned(rgb, 4));
+  ASSERT_EQ(Run("grey.tif", "{Alt-B}lG3{Enter}30{Enter}" + SaveAs("SMOOTH.TIF")), 0);
+  EXPECT_EQ(Saved("SMOOTH.TIF", 8, 1), process_testing::Smoothed(grey, 3, 30));
+  // A palette image gets the refusal and a key; it stays unchanged, so Esc
+  // leaves at once.
+  EXPECT_EQ(Run("pal.tif", "L {Esc}"), 0);
+  // Esc in the matrix field ends with "Abbruch" and a key.
+  EXPECT_EQ(Run("grey.tif", "LM{Esc} {Esc}"), 0);
 }
 
 }  // namespace

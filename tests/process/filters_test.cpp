@@ -10,71 +10,18 @@
 #include <cstdlib>
 
 #include "machine/cp437.h"
+#include "process/filter_reference.h"
 #include "process/image_store_fixture.h"
 
 namespace process {
 namespace {
 
+using process_testing::Convolved;
 using process_testing::Image;
+using process_testing::kWeights;
+using process_testing::Meaned;
 using process_testing::RandomImage;
-
-// The kernels as the filter menu lists them (entries 2 to 8).
-const int kWeights[7][9] = {{0, -1, 0, -1, 10, -1, 0, -1, 0}, {0, -1, 0, -1, 9, -1, 0, -1, 0},
-                            {0, -1, 0, -1, 7, -1, 0, -1, 0},  {1, 2, 1, 2, 8, 2, 1, 2, 1},
-                            {1, 2, 1, 2, 2, 2, 1, 2, 1},      {1, 2, 1, 2, 1, 2, 1, 2, 1},
-                            {-1, 0, 0, 0, 0, 0, 0, 0, 1}};
-const int kDivisors[7] = {6, 5, 3, 20, 14, 13, 1};
-const int kOffsets[7] = {0, 0, 0, 0, 0, 0, 128};
-
-Image Convolved(Image s, int entry) {
-  Image t = s;
-  for (int32_t y = 0; y < s.height; ++y)
-    for (int32_t x = 0; x < s.width; ++x)
-      for (int c = 0; c < s.samples; ++c) {
-        // Rows repeat at the top and bottom; the column window moves inwards.
-        const int32_t left = x == 0 ? 0 : x == s.width - 1 ? s.width - 3 : x - 1;
-        int sum = 0;
-        for (int dy = 0; dy < 3; ++dy)
-          for (int dx = 0; dx < 3; ++dx) {
-            const int32_t yy = std::clamp(y - 1 + dy, 0, s.height - 1);
-            sum += kWeights[entry][dy * 3 + dx] * s.At(left + dx, yy, c);
-          }
-        t.At(x, y, c) =
-            static_cast<uint8_t>(std::clamp(kOffsets[entry] + sum / kDivisors[entry], 0, 255));
-      }
-  return t;
-}
-
-Image Meaned(Image s, int n) {
-  Image t = s;
-  for (int32_t y = 0; y < s.height; ++y)
-    for (int32_t x = 0; x < s.width; ++x)
-      for (int c = 0; c < s.samples; ++c) {
-        int sum = 0, count = 0;
-        for (int32_t yy = y; yy < std::min(y + n, s.height); ++yy)
-          for (int32_t xx = x; xx < std::min(x + n, s.width); ++xx) sum += s.At(xx, yy, c), ++count;
-        t.At(x, y, c) = static_cast<uint8_t>(sum / count);
-      }
-  return t;
-}
-
-Image Smoothed(Image s, int n, int threshold) {
-  Image t = s;
-  for (int32_t y = 0; y < s.height; ++y)
-    for (int32_t x = 0; x < s.width; ++x)
-      for (int c = 0; c < s.samples; ++c) {
-        const bool full = y + n <= s.height && x + n <= s.width;
-        const int centre = s.At(x, y, c);
-        int sum = centre, count = 1;
-        for (int32_t yy = y; yy < std::min(y + n, s.height); ++yy)
-          for (int32_t xx = x; xx < std::min(x + n, s.width); ++xx) {
-            const int d = std::abs(centre - s.At(xx, yy, c));
-            if (full ? d <= threshold : d < threshold) sum += s.At(xx, yy, c), ++count;
-          }
-        t.At(x, y, c) = static_cast<uint8_t>(sum / count);
-      }
-  return t;
-}
+using process_testing::Smoothed;
 
 class Filters : public process_testing::ImageStoreTest {
  protected:
