@@ -1,5 +1,5 @@
-// The geometric commands on a 4000 x 3000 RGB image in the line store, and a
-// memcpy of the same bytes as the yardstick of the in-place ones. The
+// The geometric commands and the filters on a 4000 x 3000 RGB image in the
+// line store, and a memcpy of the same bytes as the yardstick of the in-place ones. The
 // pixels are written as a PPM (QUOLL_TRANSFORM_PPM) so that
 // bench/transform_peers.sh can time Pillow and libvips on the very same
 // pixels in the same run and print the ratios.
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "process/filters.h"
 #include "process/image_rows.h"
 #include "process/mirror.h"
 #include "process/rotate.h"
@@ -115,6 +116,24 @@ void Scale(benchmark::State& s) {
   Run(s, [] { return process::ScaleImage(store::ImageDesc, 1000, 750); });
 }
 
+bool Filtered(bool (*filter)(process::FilterImage&)) {
+  process::FilterImage image{0, store::ImageStart, store::ImageEnd, kWidth, kHeight, kWidth * 3, 8,
+                             3};
+  image.channel = Shared().machine.Channel();
+  return filter(image);
+}
+void Sharpen(benchmark::State& s) {
+  Run(s, [] {
+    return Filtered([](process::FilterImage& f) {
+      return process::ConvolveFilter(f, process::kFilterKernels[0]);
+    });
+  });
+}
+void Mean5(benchmark::State& s) {
+  Run(s,
+      [] { return Filtered([](process::FilterImage& f) { return process::MeanFilter(f, 5); }); });
+}
+
 void Memcpy(benchmark::State& state) {
   const std::vector<uint8_t>& from = Shared().pixels;
   std::vector<uint8_t> to(from.size(), 1);
@@ -135,6 +154,8 @@ BENCHMARK(Mirror)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Flip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Resample)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Scale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sharpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Mean5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -34,11 +34,16 @@ rot=$(median_ms vips rot "$work/image.v" "$work/out.v" d90)
 nearest=$(median_ms vips resize "$work/image.v" "$work/out.v" 0.25 --kernel nearest)
 reduce=$(median_ms vips reduce "$work/image.v" "$work/out.v" 4 4 --kernel linear)
 flop=$(median_ms vips flip "$work/image.v" "$work/out.v" horizontal)
+# The sharpening kernel of the filter menu and a 5 x 5 box, in integers.
+printf '3 3 6 0\n0 -1 0\n-1 10 -1\n0 -1 0\n' >"$work/sharpen.mat"
+printf '5 5 25 0\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n' >"$work/box.mat"
+conv=$(median_ms vips conv "$work/image.v" "$work/out.v" "$work/sharpen.mat" --precision integer)
+box=$(median_ms vips conv "$work/image.v" "$work/out.v" "$work/box.mat" --precision integer)
 
-/usr/bin/python3 - "$work" "$copy" "$rot" "$nearest" "$reduce" "$flop" <<'PY'
+/usr/bin/python3 - "$work" "$copy" "$rot" "$nearest" "$reduce" "$flop" "$conv" "$box" <<'PY'
 import json, sys, timeit
 from PIL import Image
-work, copy, rot, nearest, reduce, flop = sys.argv[1], *map(float, sys.argv[2:])
+work, copy, rot, nearest, reduce, flop, conv, box = sys.argv[1], *map(float, sys.argv[2:])
 ours = {b["run_name"].split("/")[0]: b["real_time"] for b in
         json.load(open(f"{work}/ours.json"))["benchmarks"] if b.get("aggregate_name") == "median"}
 im = Image.open(f"{work}/image.ppm")
@@ -57,6 +62,8 @@ peers = {
     "vips flip horizontal, less start-up": ("Mirror", flop - copy),
     "vips reduce 4 4 linear, less start-up": ("Resample", reduce - copy),
     "vips resize 0.25 nearest, less start-up": ("Scale", nearest - copy),
+    "vips conv 3x3 sharpen integer, less start-up": ("Sharpen", conv - copy),
+    "vips conv 5x5 box integer, less start-up": ("Mean5", box - copy),
     "memcpy of the image": ("Mirror", ours["Memcpy"]),
     "memcpy of the image ": ("Flip", ours["Memcpy"]),
 }

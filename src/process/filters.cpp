@@ -111,6 +111,23 @@ class WindowRows {
   std::vector<std::vector<uint8_t>> ring_;
 };
 
+// The weighted sums of samples first ... last - 1 of a row from the rows
+// above, at and below it; `s` samples apart are neighbours.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
+void KernelSums(const std::array<int16_t, 9>& wt, const uint8_t* __restrict above,
+                const uint8_t* __restrict middle, const uint8_t* __restrict below, int s,
+                int32_t first, int32_t last, int32_t* __restrict sums) {
+  const int32_t w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3], w4 = wt[4], w5 = wt[5], w6 = wt[6],
+                w7 = wt[7], w8 = wt[8];
+  for (int32_t i = first; i < last; ++i) {
+    sums[i] = w0 * above[i - s] + w1 * above[i] + w2 * above[i + s] + w3 * middle[i - s] +
+              w4 * middle[i] + w5 * middle[i + s] + w6 * below[i - s] + w7 * below[i] +
+              w8 * below[i + s];
+  }
+}
+
 }  // namespace
 
 bool MeanFilter(FilterImage& image, int n) {
@@ -120,26 +137,43 @@ bool MeanFilter(FilterImage& image, int n) {
   WindowRows window(rows, image, n);
   const int s = image.samples;
   const int32_t width = image.width, samplesPerRow = image.bytesPerRow;
-  std::vector<uint32_t> columns(static_cast<size_t>(samplesPerRow));
+  // The top row of the last window, which leaves the column sums next.
+  std::vector<uint8_t> previous(static_cast<size_t>(samplesPerRow));
+  std::vector<uint32_t> columns(static_cast<size_t>(samplesPerRow), 0);
   std::vector<uint8_t> out(static_cast<size_t>(samplesPerRow));
+  // Full windows divide by a table of n * n * 256 entries.
+  const uint32_t full = static_cast<uint32_t>(n * n);
+  std::vector<uint8_t> quotient(full * 256);
+  for (uint32_t v = 0; v < quotient.size(); ++v) quotient[v] = static_cast<uint8_t>(v / full);
   for (int32_t y = 0; y < image.height; ++y) {
     if (!window.MoveTo(y)) return false;
     const int32_t h = std::min(n, image.height - y);
-    // Column sums of the window's rows, then a window sliding along them.
-    std::fill(columns.begin(), columns.end(), 0);
-    for (int32_t r = y; r < y + h; ++r) {
-      const uint8_t* row = window.Row(r);
-      for (int32_t i = 0; i < samplesPerRow; ++i) columns[static_cast<size_t>(i)] += row[i];
+    // The column sums of rows y ... y + h - 1: the row above leaves, the row
+    // at the window's foot (if the image has it) comes in.
+    if (y == 0) {
+      for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* row = window.Row(r);
+        for (int32_t i = 0; i < samplesPerRow; ++i) columns[static_cast<size_t>(i)] += row[i];
+      }
+    } else {
+      const uint8_t* leaving = previous.data();
+      for (int32_t i = 0; i < samplesPerRow; ++i) columns[static_cast<size_t>(i)] -= leaving[i];
+      if (y + n - 1 < image.height) {
+        const uint8_t* entering = window.Row(y + n - 1);
+        for (int32_t i = 0; i < samplesPerRow; ++i) columns[static_cast<size_t>(i)] += entering[i];
+      }
     }
+    std::copy_n(window.Row(y), samplesPerRow, previous.begin());
     for (int c = 0; c < s; ++c) {
       uint32_t sum = 0;
       for (int32_t x = 0; x < std::min(n, width); ++x)
         sum += columns[static_cast<size_t>(x * s + c)];
       for (int32_t x = 0; x < width; ++x) {
         const int32_t w = std::min(n, width - x);
-        out[static_cast<size_t>(x * s + c)] =
-            static_cast<uint8_t>(sum / static_cast<uint32_t>(h * w));
-        sum -= columns[static_cast<size_t>(x * s + c)];
+        const size_t i = static_cast<size_t>(x * s + c);
+        out[i] = h == n && w == n ? quotient[sum]
+                                  : static_cast<uint8_t>(sum / static_cast<uint32_t>(h * w));
+        sum -= columns[i];
         if (x + n < width) sum += columns[static_cast<size_t>((x + n) * s + c)];
       }
     }
@@ -218,6 +252,7 @@ bool ConvolveFilter(FilterImage& image, const FilterKernel& kernel) {
     return std::min(first + k, width - 1);
   };
   const auto& wt = kernel.weights;
+  std::vector<int32_t> sums(static_cast<size_t>(samplesPerRow));
   for (int32_t y = 0; y < height; ++y) {
     if (y + 1 < height && y >= 1 && !rows.Read(y + 1, slot(y + 1))) return false;
     const uint8_t* above = slot(std::max(y - 1, 0));
@@ -234,13 +269,12 @@ bool ConvolveFilter(FilterImage& image, const FilterKernel& kernel) {
       }
     };
     at(0);
-    // The inner columns, with the window at x - 1 ... x + 1.
-    for (int32_t i = s; i < (width - 1) * s; ++i) {
-      const int sum = wt[0] * above[i - s] + wt[1] * above[i] + wt[2] * above[i + s] +
-                      wt[3] * middle[i - s] + wt[4] * middle[i] + wt[5] * middle[i + s] +
-                      wt[6] * below[i - s] + wt[7] * below[i] + wt[8] * below[i + s];
-      out[static_cast<size_t>(i)] = table[sum];
-    }
+    // The inner columns, with the window at x - 1 ... x + 1: the sums first
+    // (a loop over vectors), then the table.
+    const int32_t first = s, last = (width - 1) * s;
+    KernelSums(kernel.weights, above, middle, below, s, first, last, sums.data());
+    for (int32_t i = first; i < last; ++i)
+      out[static_cast<size_t>(i)] = table[sums[static_cast<size_t>(i)]];
     if (width > 1) at(width - 1);
     if (!rows.Write(y, out.data())) return false;
   }
