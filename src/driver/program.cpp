@@ -7,7 +7,7 @@
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
-#include "driver/filter_commands.h"
+#include "driver/image_commands.h"
 #include "driver/transform_commands.h"
 #include "driver/view_loop.h"
 #include "machine/dos.h"
@@ -130,7 +130,7 @@ void InstallModules() {
   WireModules();
   InstallViewLoop();
   InstallTransformCommands();
-  InstallFilterCommands();
+  InstallImageCommands();
 }
 
 int ViewerMain() {
