@@ -141,12 +141,12 @@ bool EditPaletteDialog() {
   int32_t index = std::min(LastPaletteIndex, highest);
   bool cancelled = false;
   do {
-    InputLong("Palettenindex: ", index, cancelled);
+    InputLong("Palettenindex", index, cancelled);
     if (cancelled) return false;
   } while (index > highest || index < 0);
   LastPaletteIndex = index;
   store::Rgb& entry = store::Palette[static_cast<size_t>(index)];
-  const std::string_view labels[3] = {"Rot", "Grün"_cp437, "Blau"};
+  static const PString labels[3] = {"Rot", "Grün"_cp437.Str(), "Blau"};
   uint8_t* components[3] = {&entry.r, &entry.g, &entry.b};
   bool changed = false;
   for (int c = 0; c < 3; ++c) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,67 @@ TEST_F(TransformFromTheViewLoop, FiltersFromTheirKeysAndMenuItem) {
   EXPECT_EQ(Run("pal.tif", "L {Esc}"), 0);
   // Esc in the matrix field ends with "Abbruch" and a key.
   EXPECT_EQ(Run("grey.tif", "LM{Esc} {Esc}"), 0);
+}
+
+TEST_F(TransformFromTheViewLoop, ConversionsOfEveryLayout) {
+  const Image bilevel = RandomImage(13, 9, 1, 1, 13);
+  const Image nibbles = RandomImage(11, 6, 4, 1, 14);
+  const Image grey = RandomImage(17, 8, 8, 1, 15);
+  const Image rgb = RandomImage(9, 5, 8, 3, 16);
+  Write("bw.tif", bilevel);
+  Write("pal.tif", nibbles);
+  Write("grey.tif", grey);
+  Write("rgb.tif", rgb);
+
+  ASSERT_EQ(Run("rgb.tif", "G" + SaveAs("TOGREY.TIF")), 0);
+  Image want{9, 5, 8, 1, {}};
+  for (size_t i = 0; i < rgb.values.size(); i += 3)
+    want.values.push_back(static_cast<uint8_t>(std::lround(0.299 * rgb.values[i]) +
+                                               std::lround(0.587 * rgb.values[i + 1]) +
+                                               std::lround(0.114 * rgb.values[i + 2])));
+  EXPECT_EQ(Saved("TOGREY.TIF", 8, 1), want);
+
+  // The 4-bit palette is the grey ramp i * 17.
+  ASSERT_EQ(Run("pal.tif", "W" + SaveAs("TRUE.TIF")), 0);
+  want = {11, 6, 8, 3, {}};
+  for (uint8_t v : nibbles.values)
+    want.values.insert(want.values.end(), 3, static_cast<uint8_t>(v * 17));
+  EXPECT_EQ(Saved("TRUE.TIF", 8, 3), want);
+
+  ASSERT_EQ(Run("bw.tif", "I" + SaveAs("INV.TIF")), 0);
+  want = bilevel;
+  for (auto& v : want.values) v ^= 1;
+  EXPECT_EQ(Saved("INV.TIF", 1, 1), want);
+
+  ASSERT_EQ(Run("grey.tif", "Z3{Enter}" + SaveAs("LSB.TIF")), 0);
+  want = grey;
+  for (auto& v : want.values) v &= 0xF8;
+  EXPECT_EQ(Saved("LSB.TIF", 8, 1), want);
+
+  // Halftone cells of 4 x 4: 13 x 9 becomes 3 x 2.
+  ASSERT_EQ(Run("bw.tif", "G4{Enter}" + SaveAs("CELLS.TIF")), 0);
+  const Image cells = Saved("CELLS.TIF", 8, 1);
+  ASSERT_EQ(cells.width, 3);
+  ASSERT_EQ(cells.height, 2);
+  int count = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) count += Image(bilevel).At(x, y);
+  // Set bits are white in this BlackIsZero source: the grey is their share.
+  EXPECT_EQ(cells.values[0], count * 255 / 16);
+
+  // Palette entry 5 becomes pure red.
+  ASSERT_EQ(Run("pal.tif", "{Ctrl-P}5{Enter}255{Enter}0{Enter}0{Enter}" + SaveAs("EDIT.TIF")), 0);
+  TIFF* tif = TIFFOpen(Path("EDIT.TIF").c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  ASSERT_EQ(TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b), 1);
+  EXPECT_EQ(r[5] >> 8, 255);
+  EXPECT_EQ(g[5] >> 8, 0);
+  EXPECT_EQ(b[5] >> 8, 0);
+  EXPECT_EQ(r[6] >> 8, 6 * 17);
+  TIFFClose(tif);
+  // Grey images are grey already: the hint, a key, no change.
+  EXPECT_EQ(Run("grey.tif", "G {Esc}"), 0);
 }
 
 }  // namespace
