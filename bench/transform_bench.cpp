@@ -5,11 +5,13 @@
 // pixels in the same run and print the ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "process/convert.h"
 #include "process/filters.h"
 #include "process/image_rows.h"
 #include "process/mirror.h"
@@ -134,6 +136,29 @@ void Mean5(benchmark::State& s) {
       [] { return Filtered([](process::FilterImage& f) { return process::MeanFilter(f, 5); }); });
 }
 
+void Invert(benchmark::State& s) {
+  Run(s, [] { return process::InvertImage(store::ImageDesc); });
+}
+void ToGrey(benchmark::State& s) {
+  Run(s, [] { return process::ColourToGrey(store::ImageDesc); });
+}
+
+// The image's bytes read from the store and written back behind it, as
+// the in-place commands move them.
+void StoreCopy(benchmark::State& s) {
+  std::vector<uint8_t> buffer(1 << 20);
+  Run(s, [&] {
+    const int64_t size = int64_t{kWidth} * kHeight * 3;
+    for (int64_t at = 0; at < size; at += static_cast<int64_t>(buffer.size())) {
+      const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(buffer.size(), size - at));
+      if (!process::ReadImageBytes(at, buffer.data(), n) ||
+          !process::WriteImageBytes(at, buffer.data(), n))
+        return false;
+    }
+    return true;
+  });
+}
+
 void Memcpy(benchmark::State& state) {
   const std::vector<uint8_t>& from = Shared().pixels;
   std::vector<uint8_t> to(from.size(), 1);
@@ -156,6 +181,9 @@ BENCHMARK(Resample)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Scale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Sharpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Mean5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Invert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ToGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

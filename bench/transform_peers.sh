@@ -66,6 +66,10 @@ peers = {
     "vips conv 5x5 box integer, less start-up": ("Mean5", box - copy),
     "memcpy of the image": ("Mirror", ours["Memcpy"]),
     "memcpy of the image ": ("Flip", ours["Memcpy"]),
+    "memcpy of the image  ": ("Invert", ours["Memcpy"]),
+    "memcpy of the image   ": ("ToGrey", ours["Memcpy"]),
+    "the image read from the store and written back": ("Invert", ours["StoreCopy"]),
+    "the image read from the store and written back ": ("ToGrey", ours["StoreCopy"]),
 }
 print(f"{'ours':10} {'ms':>8}   {'peer':48} {'ms':>8}   ratio")
 for peer, (name, ms) in peers.items():

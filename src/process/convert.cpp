@@ -13,7 +13,8 @@
 namespace process {
 namespace {
 
-constexpr int32_t kInvertBlock = 1024;
+// Blocks of the inversion; their size changes nothing but the call count.
+constexpr int32_t kInvertBlock = 65536;
 
 bool NoMemory() {
   store::LastErrorText = "Nicht genügend Speicher"_cp437.Str();
@@ -59,6 +60,31 @@ void BecomeGrey(store::ImageDescRecord& d, uint16_t photometric) {
 
 int32_t RowsOf(const store::ImageDescRecord& d) { return d.Height * std::max<int>(d.Planes, 1); }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUOLL_VECTOR_LOOP __attribute__((optimize("O3")))
+#else
+#define QUOLL_VECTOR_LOOP
+#endif
+
+QUOLL_VECTOR_LOOP void Complement(uint8_t* __restrict bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+// round(0.299 R) + round(0.587 G) + round(0.114 B), each part rounded half
+// away from zero, as multiplications and shifts that give the same parts for
+// every 8-bit value (a loop over vectors instead of three table lookups).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+QUOLL_VECTOR_LOOP void
+RgbRowToGrey(const uint8_t* __restrict rgb, uint8_t* __restrict grey, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) {
+    const uint32_t r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
+    grey[x] = static_cast<uint8_t>(((4899 * r + 8192) >> 14) + ((4809 * g + 4096) >> 13) +
+                                   ((467 * b + 2048) >> 12));
+  }
+}
+
 }  // namespace
 
 uint8_t PaletteGrey(const store::Rgb& c) {
@@ -94,7 +120,7 @@ bool InvertImage(store::ImageDescRecord& d) {
     store::ProgressHook(at - start, end - start);
     const uint32_t n = static_cast<uint32_t>(std::min(step, end - at));
     if (!ReadImageBytes(at, block.data(), n)) return ReadFailed();
-    for (uint32_t i = 0; i < n; ++i) block[i] = static_cast<uint8_t>(255 - block[i]);
+    Complement(block.data(), n);
     if (byRow) block[n - 1] &= lastMask;
     WriteImageBytes(at, block.data(), n);
   }
@@ -156,14 +182,9 @@ bool ColourToGrey(store::ImageDescRecord& d) {
     store::LastErrorText = "Bilddatenformat nicht unterstützt"_cp437.Str();
     return false;
   }
-  // Rounded parts for the colour channels, the rounded sum for the entries.
-  std::array<uint8_t, 256> tr, tg, tb, entry;
-  for (int v = 0; v < 256; ++v) {
-    tr[v] = static_cast<uint8_t>(std::lround(0.299 * v));
-    tg[v] = static_cast<uint8_t>(std::lround(0.587 * v));
-    tb[v] = static_cast<uint8_t>(std::lround(0.114 * v));
-    entry[v] = PaletteGrey(store::Palette[static_cast<size_t>(v)]);
-  }
+  // The palette entries' grey rounds the exact sum.
+  std::array<uint8_t, 256> entry;
+  for (int v = 0; v < 256; ++v) entry[v] = PaletteGrey(store::Palette[static_cast<size_t>(v)]);
   // Rows of 8-bit samples shrink or keep their size and are rewritten in
   // place; packed palette rows grow, so they go behind the image.
   const bool inPlace = d.BitsPerSample == 8;
@@ -178,9 +199,7 @@ bool ColourToGrey(store::ImageDescRecord& d) {
                         static_cast<uint32_t>(row.size())))
       return ReadFailed();
     if (rgb) {
-      for (int32_t x = 0; x < d.Width; ++x)
-        out[static_cast<size_t>(x)] =
-            static_cast<uint8_t>(tr[row[3 * x]] + tg[row[3 * x + 1]] + tb[row[3 * x + 2]]);
+      RgbRowToGrey(row.data(), out.data(), d.Width);
     } else {
       if (d.BitsPerSample == 8) {
         std::copy(row.begin(), row.end(), out.begin());

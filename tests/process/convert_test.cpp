@@ -77,14 +77,22 @@ TEST_F(Conversions, ColoursBecomeGrey) {
   ASSERT_TRUE(ColourToGrey(store::ImageDesc));
   EXPECT_EQ(Current().values, (std::vector<uint8_t>{255}));  // 76 + 150 + 29
 
-  const Image rgb = RandomImage(13, 5, 8, 3, 50);
+  // Every value of every channel, besides random pixels.
+  Image ramps{256, 3, 8, 3, {}};
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v)
+      for (int k = 0; k < 3; ++k) ramps.values.push_back(k == c ? static_cast<uint8_t>(v) : 0);
+  for (int i = 0; i < 13 * 5 * 3; ++i) ramps.values.push_back(static_cast<uint8_t>(i * 97 + 13));
+  ramps.height = 3 + 1;
+  ramps.values.resize(256 * 4 * 3);
+  const Image rgb = ramps;
   Load(rgb);
   store::ImageDesc.TagCount = 3;
   store::ImageDesc.Tags[0] = {284, 3, 1, 1};
   store::ImageDesc.Tags[1] = {305, 2, 4, 0};
   store::ImageDesc.Tags[2] = {320, 3, 768, 0};
   ASSERT_TRUE(ColourToGrey(store::ImageDesc));
-  Image want{13, 5, 8, 1, {}};
+  Image want{256, 4, 8, 1, {}};
   for (size_t i = 0; i < rgb.values.size(); i += 3)
     want.values.push_back(static_cast<uint8_t>(std::lround(0.299 * rgb.values[i]) +
                                                std::lround(0.587 * rgb.values[i + 1]) +
