@@ -1,13 +1,14 @@
 #include "driver/program.h"
 
+#include "driver/image_commands.h"
 #include "driver/load_and_view.h"
+#include "driver/macros.h"
 #include "driver/module_hooks.h"
 #include "driver/module_wiring.h"
 #include "driver/options.h"
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
-#include "driver/image_commands.h"
 #include "driver/transform_commands.h"
 #include "driver/view_loop.h"
 #include "machine/dos.h"
@@ -18,6 +19,7 @@
 #include "store/keyboard.h"
 #include "store/line_store.h"
 #include "store/mouse_keys.h"
+#include "store/service_startups.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -105,14 +107,7 @@ void ShowStartScreens() {
 }
 
 void UnitStartups() {
-  store::KeyboardStartup();
-  store::MouseKeysStartup();
-  store::TextScreenStartup();
-  store::TextWindowAttr = 0x1F;
-  store::ResetChannels();
-  store::ResetHooks();
-  store::LastErrorText.clear();
-  store::DirectoriesStartup();
+  store::ServiceStartups();
   store::StoreStartup();
   RedefineTextGlyphs();
   store::KeyboardStartup();
@@ -131,6 +126,7 @@ void InstallModules() {
   InstallViewLoop();
   InstallTransformCommands();
   InstallImageCommands();
+  InstallMacros();
 }
 
 int ViewerMain() {

@@ -1,6 +1,7 @@
 #include "driver/transform_commands.h"
 
 #include "display/render_image.h"
+#include "driver/macros.h"
 #include "driver/view_loop.h"
 #include "process/orient.h"
 #include "store/image_desc.h"
@@ -62,6 +63,7 @@ void InstallTransformCommands() {
   Set(ViewCommand::kResample, Resample);
   Set(ViewCommand::kCut, Cut);
   OrientImageHook = OrientImage;
+  ui::MacroRecordingHook = MacroRecording;
 }
 
 }  // namespace driver
