@@ -182,6 +182,22 @@ TEST_F(TransformFromTheViewLoop, ACutFrameChosenWithTheCursorKeys) {
   EXPECT_EQ(Run("rgb.tif", "C {Enter}{Esc}{Esc}"), 0);
 }
 
+TEST_F(TransformFromTheViewLoop, TheCutWarnsAboutShiftWhileAMacroRecords) {
+  Write("rgb.tif", RandomImage(21, 11, 8, 3, 5));
+  // The first window after C: the help, or while recording the warning.
+  ASSERT_EQ(Run("rgb.tif", "C{snap HELP.PNG} {Esc}{Esc}"), 0);
+  ASSERT_EQ(Run("rgb.tif",
+                "{Alt-R}{Enter}M.MAK{Enter}xC{snap WARN.PNG} {snap HELP2.PNG} {Esc}{Alt-R}{Esc}"),
+            0);
+  auto bytes = [&](const char* name) {
+    std::ifstream f(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  ASSERT_FALSE(bytes("HELP.PNG").empty());
+  EXPECT_NE(bytes("WARN.PNG"), bytes("HELP.PNG"));
+  EXPECT_EQ(bytes("HELP2.PNG"), bytes("HELP.PNG"));
+}
+
 TEST_F(TransformFromTheViewLoop, ScaleAndResampleDialogs) {
   const Image grey = RandomImage(13, 7, 8, 1, 7);
   const Image nibbles = RandomImage(11, 6, 4, 1, 8);
