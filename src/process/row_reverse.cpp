@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
+
 namespace process {
 
 const std::array<uint8_t, 256> kBitReversal = [] {
@@ -81,35 +85,37 @@ constexpr ReverseMasks MakeReverseMasks() {
 }
 constexpr ReverseMasks kReverseMasks = MakeReverseMasks();
 
-typedef char Bytes16 __attribute__((vector_size(16)));
-
-__attribute__((target("ssse3"))) inline Bytes16 Shuffle(Bytes16 v, const uint8_t* mask) {
-  Bytes16 m;
-  std::memcpy(&m, mask, 16);
-  return reinterpret_cast<Bytes16>(__builtin_ia32_pshufb128(reinterpret_cast<Bytes16>(v), m));
-}
-
-// 16 pixels reversed into `out`.
-__attribute__((target("ssse3"))) inline void Reverse16(const uint8_t* in, uint8_t* out) {
-  Bytes16 v[3];
-  std::memcpy(v, in, 48);
-  for (int k = 0; k < 3; ++k) {
-    Bytes16 o = Shuffle(v[0], kReverseMasks.m[k][0]) | Shuffle(v[1], kReverseMasks.m[k][1]) |
-                Shuffle(v[2], kReverseMasks.m[k][2]);
-    std::memcpy(out + 16 * k, &o, 16);
-  }
+// 16 pixels (three registers) reversed: output register k gathers its bytes
+// from the three input registers.
+__attribute__((target("ssse3"))) inline void Reverse16(const __m128i in[3], __m128i out[3],
+                                                       const __m128i masks[3][3]) {
+  for (int k = 0; k < 3; ++k)
+    out[k] = _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(in[0], masks[k][0]), _mm_shuffle_epi8(in[1], masks[k][1])),
+        _mm_shuffle_epi8(in[2], masks[k][2]));
 }
 
 // Blocks of 16 pixels from both ends, each reversed and put at the other.
 __attribute__((target("ssse3"))) int64_t SwapBlocksSsse3(uint8_t*& left, uint8_t*& right,
                                                          int64_t pairs) {
+  __m128i masks[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j)
+      masks[k][j] = _mm_load_si128(reinterpret_cast<const __m128i*>(kReverseMasks.m[k][j]));
   int64_t done = 0;
   for (; done + 16 <= pairs; done += 16) {
-    uint8_t a[48], b[48];
-    Reverse16(left, a);
-    Reverse16(right - 48, b);
-    std::memcpy(left, b, 48);
-    std::memcpy(right - 48, a, 48);
+    __m128i l[3], r[3], toLeft[3], toRight[3];
+    uint8_t* rightBlock = right - 48;
+    for (int k = 0; k < 3; ++k) {
+      l[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 16 * k));
+      r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rightBlock + 16 * k));
+    }
+    Reverse16(r, toLeft, masks);
+    Reverse16(l, toRight, masks);
+    for (int k = 0; k < 3; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 16 * k), toLeft[k]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rightBlock + 16 * k), toRight[k]);
+    }
     left += 48;
     right -= 48;
   }
