@@ -217,6 +217,8 @@ TEST_F(Dialogs, EditLineKeys) {
       {"ABC", 20, {Char('x'), Char('y')}, "xy"},  // typing replaces the preset
       {"ABC", 20, {}, "ABC"},                     // Enter keeps it
       {"ABC", 20, {kRight, Char('D')}, "ABCD"},
+      {"ABC", 20, {kHome, kRight, kRight, kRight, Char('D')}, "ABCD"},  // Right up to the end
+      {"ABC", 20, {kEnd, kRight, kRight, Char('D')}, "ABCD"},           // and no further
       {"ABC", 20, {kHome, Char('z')}, "zABC"},
       {"ABC", 20, {kLeft, kBackspace}, "AC"},
       {"ABC", 20, {kHome, kDel}, "BC"},
