@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "display/render_dither.h"
 
 namespace display {
@@ -32,10 +36,22 @@ const CubeTables& Cube() {
   return tables;
 }
 
+// Where pixel i of a row lies: in order, or at the byte offset a column
+// map gives (a stretch done while converting).
+struct InOrder {
+  const uint8_t* row;
+  const uint8_t* operator()(int32_t i) const { return row + 3 * i; }
+};
+struct Mapped {
+  const uint8_t* row;
+  const int32_t* columns;
+  const uint8_t* operator()(int32_t i) const { return row + columns[i]; }
+};
+
 // RGB pixels to cube indices. Pixels four apart share a dither position, so
 // the row goes in groups of four with the four positions' tables at hand.
-void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
-                  uint8_t* __restrict out) {
+template <typename Pixel>
+void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* __restrict out) {
   const CubeTables& cube = Cube();
   const uint8_t* levels[4];
   for (int k = 0; k < 4; ++k) levels[k] = cube.levels[DitherPosition(x + k, y)];
@@ -44,19 +60,74 @@ void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
   };
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const uint8_t* c = row + 3 * i;
-    out[i] = index(levels[0], c);
-    out[i + 1] = index(levels[1], c + 3);
-    out[i + 2] = index(levels[2], c + 6);
-    out[i + 3] = index(levels[3], c + 9);
+    out[i] = index(levels[0], pixel(i));
+    out[i + 1] = index(levels[1], pixel(i + 1));
+    out[i + 2] = index(levels[2], pixel(i + 2));
+    out[i + 3] = index(levels[3], pixel(i + 3));
   }
-  for (; i < count; ++i) out[i] = index(levels[i & 3], row + 3 * i);
+  for (; i < count; ++i) out[i] = index(levels[i & 3], pixel(i));
 }
+
+// Mapped RGB pixels in screen order, each stored as a 4-byte word whose
+// last byte the next pixel overwrites (out has room behind the row). A
+// pixel left of the last mapped one is loaded as a word too: its fourth
+// byte still lies in the row.
+void GatherRgb(int32_t count, Mapped pixel, bool blueFirst, uint8_t* __restrict out) {
+  auto put = [&](int32_t i, uint32_t rgb) {  // rgb: red in the low byte
+    const uint32_t v = blueFirst ? __builtin_bswap32(rgb) >> 8 : rgb;
+    std::memcpy(out + 3 * i, &v, 4);
+  };
+  int32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const int32_t lastColumn = pixel.columns[count - 1];
+    for (; i < count && pixel.columns[i] < lastColumn; ++i) {
+      uint32_t rgb;
+      std::memcpy(&rgb, pixel(i), 4);
+      put(i, rgb);
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* c = pixel(i);
+    const uint32_t rgb = uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16;
+    if constexpr (std::endian::native == std::endian::little) {
+      put(i, rgb);
+    } else {
+      const uint8_t first = blueFirst ? c[2] : c[0], last = blueFirst ? c[0] : c[2];
+      out[3 * i] = first;
+      out[3 * i + 1] = c[1];
+      out[3 * i + 2] = last;
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels per byte shuffle; 16 bytes are loaded and stored at 12-byte
+// steps, so the last four stored are the next group's first, written again.
+// Loads stay inside the row: a group starts only where 18 bytes remain.
+__attribute__((target("ssse3"))) int32_t SwapRedBlueSsse3(int32_t count, const uint8_t* row,
+                                                          uint8_t* out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  int32_t i = 0;
+  for (; i + 6 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(v, order));
+  }
+  return i;
+}
+
+bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
 
 // RGB to BGR, two pixels per 64-bit word where the row goes on far enough:
 // the word's last two bytes are the next pair's first, written again then.
 void SwapRedBlue(int32_t count, const uint8_t* __restrict row, uint8_t* __restrict out) {
   int32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HaveSsse3()) i = SwapRedBlueSsse3(count, row, out);
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 3 <= count; i += 2) {
       uint64_t v;
@@ -187,7 +258,7 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
                 return DitherEightColours(c[0], c[1], c[2], x + i, y);
               })};
     case 8:
-      RgbRowToCube(x, y, count, row, out);
+      RgbRowToCube(x, y, count, InOrder{row}, out);
       return {RowForm::kPacked, out, count};
     case 24:
       if (!how.blueFirst) return {RowForm::kPacked, row, 3 * count};
@@ -199,6 +270,20 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
 }
 
 }  // namespace
+
+bool ConvertsMappedRgb(int screenBits) { return screenBits == 8 || screenBits == 24; }
+
+ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
+                                 const uint8_t* row, const int32_t* columns, uint8_t* out) {
+  if (count <= 0) return {RowForm::kPacked, out, 0};
+  const Mapped pixel{row, columns};
+  if (how.screenBits == 8) {
+    RgbRowToCube(x, y, count, pixel, out);
+    return {RowForm::kPacked, out, count};
+  }
+  GatherRgb(count, pixel, how.blueFirst, out);
+  return {RowForm::kPacked, out, 3 * count};
+}
 
 void BuildExpansionTable(int imageBits, uint8_t table[2048]) {
   for (int b = 0; b < 256; ++b) {
