@@ -7,6 +7,7 @@
 #include "display/draw_state.h"
 #include "display/render_image.h"
 #include "driver/view_loop.h"
+#include "scoped_value.h"
 #include "store/image_desc.h"
 
 namespace {
@@ -85,8 +86,7 @@ TEST_F(ViewKeys, PanKeysMoveByTheirStepsAndStopAtTheImage) {
 // Alt-1 ... Alt-9 enlarge and 1 ... 9 reduce by their digit, each from
 // another zoom so that a key that went elsewhere is seen.
 TEST_F(ViewKeys, EveryAltDigitEnlargesAndEveryDigitReducesByItsNumber) {
-  const display::Viewport saved = display::Drawing.view;
-  display::Drawing.view = {0, 0, 639, 479, true};
+  testing_support::ScopedValue viewport(display::Drawing.view, {0, 0, 639, 479, true});
   for (int n = 1; n <= 9; ++n) {
     SCOPED_TRACE(n);
     state_.view.ZoomIn = 1;
@@ -106,7 +106,6 @@ TEST_F(ViewKeys, EveryAltDigitEnlargesAndEveryDigitReducesByItsNumber) {
     EXPECT_EQ(state_.view.ZoomOut, n);
     EXPECT_EQ(state_.view.SourceWidth, 640 * n);
   }
-  display::Drawing.view = saved;
 }
 
 TEST_F(ViewKeys, EscLeavesAnUnchangedImage) {
