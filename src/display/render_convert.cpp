@@ -115,6 +115,63 @@ __attribute__((target("ssse3"))) int32_t SwapRedBlueSsse3(int32_t count, const u
   return i;
 }
 
+// The byte shuffles that gather one component of 16 RGB pixels from the
+// three 16-byte parts of their 48 bytes (80h: a lane the part does not give).
+struct ComponentShuffles {
+  alignas(16) uint8_t mask[3][3][16];  // [component][part][lane]
+  ComponentShuffles() {
+    for (int c = 0; c < 3; ++c)
+      for (int part = 0; part < 3; ++part)
+        for (int lane = 0; lane < 16; ++lane) {
+          const int at = 3 * lane + c - 16 * part;
+          mask[c][part][lane] = at >= 0 && at < 16 ? static_cast<uint8_t>(at) : 0x80;
+        }
+  }
+};
+
+// The dithered cube index of 16 pixels at a time, the formula of
+// DitherCube332 in byte lanes: (v + 1) >> 3 is (v >> 3) + (v & 7 == 7),
+// (v + 2) >> 2 is (v >> 2) + bit 1 of v. Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t RgbRowToCubeSsse3(int x, int y, int32_t count,
+                                                           const uint8_t* row, uint8_t* out) {
+  static const ComponentShuffles shuffles;
+  alignas(16) uint8_t dither[16];
+  for (int k = 0; k < 16; ++k) dither[k] = kDitherT32[DitherPosition(x + k, y)];
+  const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dither));
+  const __m128i d2 = _mm_add_epi8(d, d);
+  auto mask = [&](int c, int part) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.mask[c][part]));
+  };
+  auto shiftRight = [](__m128i v, int n) {
+    return _mm_and_si128(_mm_srli_epi16(v, n), _mm_set1_epi8(static_cast<char>(0xFF >> n)));
+  };
+  const __m128i seven = _mm_set1_epi8(7), one = _mm_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* p = row + 3 * i;
+    const __m128i part[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+    __m128i v[3];
+    for (int c = 0; c < 3; ++c)
+      v[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(part[0], mask(c, 0)),
+                                       _mm_shuffle_epi8(part[1], mask(c, 1))),
+                          _mm_shuffle_epi8(part[2], mask(c, 2)));
+    auto level = [&](__m128i c) {  // (c + d - ((c + 1) >> 3)) >> 5, in bytes
+      const __m128i eighth =
+          _mm_sub_epi8(shiftRight(c, 3), _mm_cmpeq_epi8(_mm_and_si128(c, seven), seven));
+      return shiftRight(_mm_sub_epi8(_mm_add_epi8(c, d), eighth), 5);
+    };
+    const __m128i quarter =
+        _mm_add_epi8(shiftRight(v[2], 2), _mm_and_si128(shiftRight(v[2], 1), one));
+    const __m128i blue = shiftRight(_mm_sub_epi8(_mm_add_epi8(v[2], d2), quarter), 6);
+    const __m128i index = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(level(v[0]), 5), _mm_slli_epi16(level(v[1]), 2)), blue);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), index);
+  }
+  return i;
+}
+
 bool HaveSsse3() {
   static const bool have = __builtin_cpu_supports("ssse3");
   return have;
@@ -257,9 +314,14 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
                 const uint8_t* c = colour(i);
                 return DitherEightColours(c[0], c[1], c[2], x + i, y);
               })};
-    case 8:
-      RgbRowToCube(x, y, count, InOrder{row}, out);
+    case 8: {
+      int32_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (HaveSsse3()) done = RgbRowToCubeSsse3(x, y, count, row, out);
+#endif
+      RgbRowToCube(x + done, y, count - done, InOrder{row + 3 * done}, out + done);
       return {RowForm::kPacked, out, count};
+    }
     case 24:
       if (!how.blueFirst) return {RowForm::kPacked, row, 3 * count};
       SwapRedBlue(count, row, out);

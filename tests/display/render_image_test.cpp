@@ -247,14 +247,15 @@ TEST(DrawImageView, ZoomedViewsStartInsideTheRow) {
   }
 }
 
-// 1:1 on 24-bit screens (blue first and red first): rows go out unstretched,
-// in widths that are and are not a multiple of the converter's groups.
+// 1:1 on 24-bit screens (blue first and red first) and dithered on a
+// 256-colour screen: rows go out unstretched, in widths that are and are
+// not a multiple of the converters' groups.
 TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
-  const ModeCase modes[] = {{9, 1024, 768, 24}, {10, 640, 480, 24}};
+  const ModeCase modes[] = {{9, 1024, 768, 24}, {10, 640, 480, 24}, {9, 800, 600, 8}};
   for (const ModeCase& mode : modes) {
     for (auto [w, h] : {std::pair{1100, 800}, std::pair{157, 45}, std::pair{6, 5}}) {
       GraphicsMachine pc(mode.adapter);
-      ASSERT_TRUE(pc.Enter(mode.width, mode.height, 24, 24)) << Name(mode);
+      ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, 24)) << Name(mode);
       const TestImage image = MakeImage(w, h, 24);
       StoreImage(image);
       display::ImageView view;
@@ -270,7 +271,7 @@ TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
           const int v =
               image.Value(view.SourceLeft + x - view.DestX, view.SourceTop + y - view.DestY);
           if ((frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF) !=
-              Expected(image, 24, v, x, y))
+              Expected(image, mode.depth, v, x, y))
             ++wrong;
         }
       }
