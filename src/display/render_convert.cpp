@@ -51,7 +51,7 @@ struct Mapped {
 // RGB pixels to cube indices. Pixels four apart share a dither position, so
 // the row goes in groups of four with the four positions' tables at hand.
 template <typename Pixel>
-void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* __restrict out) {
+void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* out) {
   const CubeTables& cube = Cube();
   const uint8_t* levels[4];
   for (int k = 0; k < 4; ++k) levels[k] = cube.levels[DitherPosition(x + k, y)];
@@ -340,6 +340,16 @@ ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t
   if (count <= 0) return {RowForm::kPacked, out, 0};
   const Mapped pixel{row, columns};
   if (how.screenBits == 8) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HaveSsse3()) {
+      // Gathered into out first, then dithered in place: each group of
+      // indices lands below the bytes of every group still to be read.
+      GatherRgb(count, pixel, false, out);
+      const int32_t done = RgbRowToCubeSsse3(x, y, count, out, out);
+      RgbRowToCube(x + done, y, count - done, InOrder{out + 3 * done}, out + done);
+      return {RowForm::kPacked, out, count};
+    }
+#endif
     RgbRowToCube(x, y, count, pixel, out);
     return {RowForm::kPacked, out, count};
   }
