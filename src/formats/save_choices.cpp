@@ -1,5 +1,6 @@
 #include "formats/save_choices.h"
 
+#include "formats/gif_writer.h"
 #include "formats/tiff_writer.h"
 #include "store/files.h"
 #include "store/image_desc.h"
@@ -96,6 +97,12 @@ bool SaveTiffWithChoices(const store::PString& fileName, int channel) {
     d.Predictor = oldPredictor;
     return false;
   }
+  store::ImageModified = false;
+  return true;
+}
+
+bool SaveGif(const store::PString& fileName, int channel) {
+  if (!WriteGif(fileName, channel)) return false;
   store::ImageModified = false;
   return true;
 }

@@ -21,6 +21,8 @@ namespace {
 
 using store::PString;
 
+constexpr int kTiffFormat = 0;
+constexpr int kGifFormat = 3;
 constexpr int kDialogWidth = 44;
 constexpr int kDialogRows = 9;
 // A key read by a message box that just waits for one.
@@ -109,9 +111,9 @@ void RunSave(PString& fileName) {
     return;
   SaveChoices.format = format;
   Echo(save_text::kFormatEcho, kSaveFormats[format].choiceText);
-  if (format != 0) {
-    // Only the TIFF writer is built in so far; the others are refused
-    // before any file is named or touched.
+  if (format != kTiffFormat && format != kGifFormat) {
+    // Writers not built in yet are refused before any file is named or
+    // touched.
     ShowMessage(save_text::kSaveFailed,
                 std::string("Speichern als ") +
                     std::string(ui::ItemDisplayText(kSaveFormats[format].choiceText)) +
@@ -122,10 +124,12 @@ void RunSave(PString& fileName) {
   PString name = ProposedSaveName(fileName, format);
   if (!ui::AskFileName(name, true, store::ImageChannel)) return;
   RememberSaveDirectory(name);
-  if (!AskTiffChoices()) return;
+  if (format == kTiffFormat && !AskTiffChoices()) return;
 
   ui::WriteLine(save_text::kSaving);
-  if (SaveTiffWithChoices(name, store::ImageChannel)) {
+  const bool saved = format == kGifFormat ? SaveGif(name, store::ImageChannel)
+                                          : SaveTiffWithChoices(name, store::ImageChannel);
+  if (saved) {
     fileName = name;
   } else {
     ShowMessage(save_text::kSaveFailed, store::LastErrorText);
