@@ -1,0 +1,18 @@
+// The GIF reader's header and data passes on an arbitrary file, with the
+// line store behind the image channel and the width limit of the load pass.
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/gif_reader.h"
+#include "reader_fuzz_world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzing::ReaderWorld world("quoll-gif-fuzz");
+  const std::string name = world.Put("FUZZ.GIF", data, size);
+  store::StoreInit();
+  if (formats::ReadGifHeader(name) && store::ImageDesc.Width <= 16384) {
+    formats::ReadGifImage(name, world.channel);
+  }
+  store::StoreDone();
+  return 0;
+}
