@@ -30,9 +30,10 @@ struct Files {
   std::vector<uint8_t> bytes;
 
   Files() {
-    const std::string make = "/usr/bin/convert rose: -resize 4000x3000! -attenuate 0.3 "
-                             "+noise Gaussian -colors 256 " +
-                             machine.Path("photo.gif");
+    const std::string make =
+        "/usr/bin/convert rose: -resize 4000x3000! -attenuate 0.3 "
+        "+noise Gaussian -colors 256 " +
+        machine.Path("photo.gif");
     if (std::system(make.c_str()) != 0) std::abort();
     std::ifstream in(machine.Path("photo.gif"), std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -78,8 +79,8 @@ void ReadStb(benchmark::State& state) {
   Files& f = Shared();
   for (auto _ : state) {
     int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load_from_memory(f.bytes.data(), static_cast<int>(f.bytes.size()), &w, &h,
-                                        &n, 0);
+    stbi_uc* px =
+        stbi_load_from_memory(f.bytes.data(), static_cast<int>(f.bytes.size()), &w, &h, &n, 0);
     if (px == nullptr) std::abort();
     benchmark::DoNotOptimize(px);
     stbi_image_free(px);
@@ -96,7 +97,8 @@ void WriteOurs(benchmark::State& state) {
     }
   }
   store::StoreDone();
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(f.machine.Path("ours.gif")));
+  state.counters["bytes"] =
+      static_cast<double>(std::filesystem::file_size(f.machine.Path("ours.gif")));
 }
 
 void WriteGiflib(benchmark::State& state) {
@@ -109,8 +111,7 @@ void WriteGiflib(benchmark::State& state) {
   const std::string out = f.machine.Path("giflib.gif");
   for (auto _ : state) {
     GifFileType* gif = EGifOpenFileName(out.c_str(), false, &error);
-    if (gif == nullptr ||
-        EGifPutScreenDesc(gif, w, h, 8, 0, in->SColorMap) != GIF_OK ||
+    if (gif == nullptr || EGifPutScreenDesc(gif, w, h, 8, 0, in->SColorMap) != GIF_OK ||
         EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_OK) {
       std::abort();
     }

@@ -95,9 +95,19 @@ bool WriteGif(const store::PString& fileName, int channel) {
   const auto lo = [](int32_t v) { return static_cast<uint8_t>(v & 0xFF); };
   const auto hi = [](int32_t v) { return static_cast<uint8_t>(v >> 8 & 0xFF); };
   const uint8_t bits = static_cast<uint8_t>(depth - 1);
-  const std::array<uint8_t, 13> screen = {
-      'G', 'I', 'F', '8', '7', 'a', lo(d.Width), hi(d.Width), lo(d.Height), hi(d.Height),
-      static_cast<uint8_t>(0x80 | bits << 4 | bits), 0, 0};
+  const std::array<uint8_t, 13> screen = {'G',
+                                          'I',
+                                          'F',
+                                          '8',
+                                          '7',
+                                          'a',
+                                          lo(d.Width),
+                                          hi(d.Width),
+                                          lo(d.Height),
+                                          hi(d.Height),
+                                          static_cast<uint8_t>(0x80 | bits << 4 | bits),
+                                          0,
+                                          0};
   std::vector<uint8_t> table;
   for (int i = 0; i < (1 << depth); ++i) {
     const store::Rgb& c = store::Palette[static_cast<size_t>(i)];

@@ -141,8 +141,8 @@ class GifDecoder {
         if (blockLeft_ == 0) dataEnded_ = true;
         continue;
       }
-      const uint32_t n = std::min({blockLeft_, inputCount_ - inputPos_,
-                                   kInputBlock - payloadCount_});
+      const uint32_t n =
+          std::min({blockLeft_, inputCount_ - inputPos_, kInputBlock - payloadCount_});
       std::memcpy(payload_.data() + payloadCount_, input_.data() + inputPos_, n);
       payloadCount_ += n;
       inputPos_ += n;
@@ -291,7 +291,8 @@ class GifEncoder {
     bitCount_ += width_;
     if (bitCount_ >= 32) {
       if (blockFill_ + 4 <= 255) {
-        for (int i = 0; i < 4; ++i) block_[1 + blockFill_ + i] = static_cast<uint8_t>(bits_ >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+          block_[1 + blockFill_ + i] = static_cast<uint8_t>(bits_ >> (8 * i));
         blockFill_ += 4;
       } else {
         for (int i = 0; i < 4; ++i) PutByte(static_cast<uint8_t>(bits_ >> (8 * i)));

@@ -32,7 +32,8 @@ const Fixture kFixtures[] = {
     {"im32.gif", "/usr/bin/convert src.ppm -colors 32 im32.gif", "imagemagick"},
     {"im128.gif", "/usr/bin/convert src.ppm -colors 128 im128.gif", "imagemagick"},
     {"im256.gif", "/usr/bin/convert src.ppm -colors 256 im256.gif", "imagemagick"},
-    {"imgrey.gif", "/usr/bin/convert src.ppm -colorspace gray -colors 16 imgrey.gif", "imagemagick"},
+    {"imgrey.gif", "/usr/bin/convert src.ppm -colorspace gray -colors 16 imgrey.gif",
+     "imagemagick"},
     {"imint.gif", "/usr/bin/convert src.ppm -colors 200 -interlace GIF imint.gif", "imagemagick",
      true},
     {"immulti.gif", "/usr/bin/convert -delay 10 im16.gif im4.gif -loop 0 immulti.gif",
@@ -46,17 +47,21 @@ const Fixture kFixtures[] = {
     {"gsmulti.gif", "gifsicle im128.gif im4.gif > gsmulti.gif", "gifsicle"},
     {"gb.gif", "gifbuild -d im16.gif > gb.txt && gifbuild gb.txt > gb.gif", "giflib-tools"},
     {"gbclr.gif", "gifclrmp -g 2.2 im128.gif > gbclr.gif", "giflib-tools"},
-    {"pl64.gif", "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').quantize(64)"
-                 ".save('pl64.gif', optimize=False)\"",
+    {"pl64.gif",
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').quantize(64)"
+     ".save('pl64.gif', optimize=False)\"",
      "python3-pil"},
-    {"plopt.gif", "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').quantize(32)"
-                  ".save('plopt.gif', optimize=True)\"",
+    {"plopt.gif",
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').quantize(32)"
+     ".save('plopt.gif', optimize=True)\"",
      "python3-pil"},
-    {"plint.gif", "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').quantize(16)"
-                  ".save('plint.gif', interlace=True)\"",
+    {"plint.gif",
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').quantize(16)"
+     ".save('plint.gif', interlace=True)\"",
      "python3-pil", true},
-    {"plgrey.gif", "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').convert('L')"
-                   ".save('plgrey.gif')\"",
+    {"plgrey.gif",
+     "/usr/bin/python3 -c \"from PIL import Image; Image.open('src.ppm').convert('L')"
+     ".save('plgrey.gif')\"",
      "python3-pil"},
     {"nb.gif", "pnmquant 64 src.ppm 2>/dev/null | ppmtogif > nb.gif 2>/dev/null", "netpbm"},
     {"nbint.gif", "pnmquant 16 src.ppm 2>/dev/null | ppmtogif -interlace > nbint.gif 2>/dev/null",
@@ -69,8 +74,8 @@ class GifInterop : public ReaderTest {
 
   void Make(const std::string& command, const char* package, const std::string& output) {
     const std::string line = "cd '" + Folder().string() + "' && " + command;
-    ASSERT_EQ(std::system(line.c_str()), 0) << command << " failed (Debian package " << package
-                                             << " missing?)";
+    ASSERT_EQ(std::system(line.c_str()), 0)
+        << command << " failed (Debian package " << package << " missing?)";
     ASSERT_TRUE(fs::exists(Folder() / output)) << output;
   }
 
@@ -96,8 +101,8 @@ class GifInterop : public ReaderTest {
     EXPECT_EQ(wrong, 0u);
     // A two-colour table whose entries share their red is shown as black
     // and white; every other table is taken entry by entry.
-    const bool bilevelReset = d.BitsPerSample == 1 && peer.table.size() >= 6 &&
-                              peer.table[0] == peer.table[3];
+    const bool bilevelReset =
+        d.BitsPerSample == 1 && peer.table.size() >= 6 && peer.table[0] == peer.table[3];
     if (!bilevelReset) {
       for (size_t i = 0; i * 3 < peer.table.size(); ++i) {
         const store::Rgb& p = store::Palette[i];

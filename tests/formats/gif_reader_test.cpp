@@ -48,8 +48,7 @@ class GifReaderTest : public ReaderTest {
   }
   std::vector<uint8_t> Pixels() {
     const auto& d = store::ImageDesc;
-    return gif_testing::UnpackRows(StoreBytes(), d.Width, d.Height, d.BitsPerSample,
-                                   d.BytesPerRow);
+    return gif_testing::UnpackRows(StoreBytes(), d.Width, d.Height, d.BitsPerSample, d.BytesPerRow);
   }
 };
 
@@ -78,8 +77,9 @@ TEST_F(GifReaderTest, DepthRuleGivesThePackedLayoutAndThePalette) {
     EXPECT_EQ(Pixels(), g.pixels);
     for (int i = 0; i < c.entries; ++i) {
       const store::Rgb& p = store::Palette[static_cast<size_t>(i)];
-      EXPECT_EQ((std::vector<uint8_t>{p.r, p.g, p.b}),
-                std::vector<uint8_t>(g.globalTable.begin() + 3 * i, g.globalTable.begin() + 3 * i + 3));
+      EXPECT_EQ(
+          (std::vector<uint8_t>{p.r, p.g, p.b}),
+          std::vector<uint8_t>(g.globalTable.begin() + 3 * i, g.globalTable.begin() + 3 * i + 3));
     }
   }
   EXPECT_EQ(Recorder::lines.front(), "Version: 89a");
@@ -191,7 +191,9 @@ TEST_F(GifReaderTest, DamagedFilesFailWithTheirText) {
     std::copy(replacement.begin(), replacement.end(), f.begin() + static_cast<ptrdiff_t>(at));
     return f;
   };
-  auto cut = [&](size_t length) { return std::vector<uint8_t>(file.begin(), file.begin() + static_cast<ptrdiff_t>(length)); };
+  auto cut = [&](size_t length) {
+    return std::vector<uint8_t>(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
+  };
   auto insertAt = [&](size_t at, std::vector<uint8_t> block) {
     std::vector<uint8_t> f = file;
     f.insert(f.begin() + static_cast<ptrdiff_t>(at), block.begin(), block.end());
@@ -209,7 +211,8 @@ TEST_F(GifReaderTest, DamagedFilesFailWithTheirText) {
       {"signature", with(0, {'G', 'I', 'X'}), "Keine GIF-Datei"},
       {"version", with(3, {'8', '8', 'a'}), "Unbekannte GIF-Version"},
       {"palette", cut(40), "Fehler beim Lesen der Palette"},
-      {"extension", insertAt(descriptor, Extension(0x99, "abc")), "Unbekannter Erweiterungsblock in GIF Datei"},
+      {"extension", insertAt(descriptor, Extension(0x99, "abc")),
+       "Unbekannter Erweiterungsblock in GIF Datei"},
       {"trailer first", with(descriptor, {0x3B}), "Unbekannter Block in GIF Datei"},
       {"no image", cut(descriptor), "Lesefehler"},
       {"descriptor", cut(descriptor + 6), "Lesefehler"},

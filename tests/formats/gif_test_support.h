@@ -1,9 +1,10 @@
 // What the GIF tests share: a builder of small GIF files around data coded
-// by the GIF LZW encoder, and the store's rows unpacked to one colour index
-// a pixel.
+// by the GIF LZW encoder, a peer command's output, and the store's rows
+// unpacked to one colour index a pixel.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ inline std::vector<uint8_t> BuildGif(const GifSpec& g) {
   word(g.width);
   word(g.height);
   uint8_t flags = g.interlaced ? 0x40 : 0;
-  if (!g.localTable.empty()) flags |= static_cast<uint8_t>(0x80 | TableSizeCode(g.localTable.size()));
+  if (!g.localTable.empty())
+    flags |= static_cast<uint8_t>(0x80 | TableSizeCode(g.localTable.size()));
   f.push_back(flags);
   f.insert(f.end(), g.localTable.begin(), g.localTable.end());
   f.push_back(g.minimumCodeSize);
@@ -84,6 +86,18 @@ inline std::vector<uint8_t> Extension(uint8_t label, const std::string& data) {
   b.insert(b.end(), data.begin(), data.end());
   b.push_back(0);
   return b;
+}
+
+// What a command writes to its standard output; empty when it fails.
+inline std::vector<uint8_t> RunForBytes(const std::string& command) {
+  std::vector<uint8_t> out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.insert(out.end(), buffer, buffer + n);
+  if (pclose(p) != 0) out.clear();
+  return out;
 }
 
 // Packed store rows (1, 2, 4 or 8 bits a pixel, top bits first) as one

@@ -4,7 +4,6 @@
 // image; refused depths and failed writes leave no file.
 #include "formats/gif_writer.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -17,18 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gif_testing::RunForBytes;
 using tiff_testing::ReaderTest;
-
-std::vector<uint8_t> RunForBytes(const std::string& command) {
-  std::vector<uint8_t> out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.insert(out.end(), buffer, buffer + n);
-  if (pclose(p) != 0) out.clear();
-  return out;
-}
 
 class GifWriterTest : public ReaderTest {
  protected:
@@ -46,8 +35,8 @@ class GifWriterTest : public ReaderTest {
     pixels_.clear();
     const int levels = 1 << bits;
     for (int i = 0; i < 256; ++i)
-      store::Palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                                static_cast<uint8_t>(i * 37)};
+      store::Palette[static_cast<size_t>(i)] = {
+          static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 37)};
     std::vector<uint8_t> row(static_cast<size_t>(d.BytesPerRow));
     auto& ch = store::Channels[static_cast<size_t>(channel_)];
     store::ImageStart = ch.ChannelPos();
@@ -56,7 +45,8 @@ class GifWriterTest : public ReaderTest {
       for (int x = 0; x < width; ++x) {
         const uint8_t v = static_cast<uint8_t>((x * 5 + y * 3 + x * y / 7) % levels);
         pixels_.push_back(v);
-        row[static_cast<size_t>(x * bits / 8)] |= static_cast<uint8_t>(v << (8 - bits - (x * bits) % 8));
+        row[static_cast<size_t>(x * bits / 8)] |=
+            static_cast<uint8_t>(v << (8 - bits - (x * bits) % 8));
       }
       uint32_t written = 0;
       ch.ChannelWrite(row.data(), static_cast<uint32_t>(row.size()), written);
@@ -76,7 +66,8 @@ class GifWriterTest : public ReaderTest {
 
   // name in lower case, as the drive gives the files the program creates.
   std::string Write(const std::string& name) {
-    EXPECT_TRUE(formats::WriteGif(DosName(m_.Dir().Path() / name), channel_)) << store::LastErrorText;
+    EXPECT_TRUE(formats::WriteGif(DosName(m_.Dir().Path() / name), channel_))
+        << store::LastErrorText;
     return (m_.Dir().Path() / name).string();
   }
 
@@ -115,9 +106,9 @@ TEST_F(GifWriterTest, WrittenFilesOpenInThePeersWithOurPixels) {
     ASSERT_TRUE(formats::ReadGifHeader(dos) && formats::ReadGifImage(dos, channel_));
     const auto& d = store::ImageDesc;
     EXPECT_EQ(d.BitsPerSample, c.bits == 2 ? 4 : c.bits);
-    EXPECT_EQ(gif_testing::UnpackRows(StoreBytes(), d.Width, d.Height, d.BitsPerSample,
-                                      d.BytesPerRow),
-              pixels_);
+    EXPECT_EQ(
+        gif_testing::UnpackRows(StoreBytes(), d.Width, d.Height, d.BitsPerSample, d.BytesPerRow),
+        pixels_);
   }
 }
 

@@ -32,7 +32,8 @@ inline PeerImage GiflibDecode(const std::string& path) {
     p.indices.assign(s.RasterBits, s.RasterBits + static_cast<size_t>(p.width) * p.height);
     const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
     for (int i = 0; map != nullptr && i < map->ColorCount; ++i)
-      p.table.insert(p.table.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+      p.table.insert(p.table.end(),
+                     {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
     p.ok = true;
   }
   DGifCloseFile(gif, &error);
