@@ -3,6 +3,7 @@
 // interlace passes, and every failure with its German text.
 #include "formats/gif_reader.h"
 
+#include "fuzz_seeds.h"
 #include "gif_test_support.h"
 #include "machine/cp437.h"
 #include "tiff_test_support.h"
@@ -241,27 +242,8 @@ TEST_F(GifReaderTest, AnAbortStopsTheRead) {
 }
 
 TEST_F(GifReaderTest, FuzzSeedsAndFoundInputsReadOrFailWithAText) {
-  const std::filesystem::path seeds =
-      std::filesystem::path(QUOLL_SOURCE_DIR) / "fuzz" / "seeds" / "gif_reader_fuzz";
-  int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(seeds)) {
-    SCOPED_TRACE(e.path().filename().string());
-    std::ifstream in(e.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    store::LastErrorText.clear();
-    store::StoreDone();
-    store::StoreInit();
-    // Inputs a fuzzer found are named found-*: they may be refused, with a
-    // text; the seeds are peers' files and load.
-    if (e.path().filename().string().starts_with("found-")) {
-      const bool loaded = Load(bytes);
-      EXPECT_TRUE(loaded || !store::LastErrorText.empty());
-    } else {
-      EXPECT_TRUE(Load(bytes)) << store::LastErrorText;
-    }
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  fuzz_seeds::ExpectSeedsRead("gif_reader_fuzz",
+                              [this](const std::vector<uint8_t>& bytes) { return Load(bytes); });
 }
 
 class GifReaderSmallHeap : public ReaderTest {

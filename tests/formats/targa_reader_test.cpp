@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "fuzz_seeds.h"
 #include "gif_test_support.h"
 #include "machine/cp437.h"
 #include "tiff_test_support.h"
@@ -177,6 +178,11 @@ TEST_F(TargaReaderTest, SizeTestDepthsAndDamagedFiles) {
   // Fewer than 18 header bytes.
   EXPECT_FALSE(Load(std::vector<uint8_t>(10, 0)));
   EXPECT_EQ(store::LastErrorText, "Lesefehler");
+}
+
+TEST_F(TargaReaderTest, FuzzSeedsAndFoundInputsReadOrFailWithAText) {
+  fuzz_seeds::ExpectSeedsRead("targa_reader_fuzz",
+                              [this](const std::vector<uint8_t>& bytes) { return Load(bytes); });
 }
 
 struct PeerCase {
