@@ -1,7 +1,9 @@
 #include "formats/targa_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "formats/tiff_file.h"
@@ -25,6 +27,8 @@ constexpr auto kSixteenBits = "Farbtiefe 15 Bit (=32768 Farben), wird konvertier
 constexpr int16_t kDosReadError = 100;
 // The size test's tolerance between the file and an uncompressed image.
 constexpr int64_t kSizeSlack = 1024;
+// How many bytes of file rows one read takes.
+constexpr uint32_t kRunBytes = 65536;
 // Image types of the run-length coded variants start here.
 constexpr uint8_t kFirstRunLengthType = 8;
 constexpr uint8_t kGreyType = 3;
@@ -140,14 +144,23 @@ void ConvertRow(const uint8_t* in, uint8_t* out, int32_t width, int depth) {
         out[2] = c.b;
       }
       break;
-    default: {
-      const int step = depth / 8;
-      for (int32_t x = 0; x < width; ++x, in += step, out += 3) {
+    case 24:
+      // One 32-bit load a pixel: its byte-reversed value shifted down by a
+      // byte is red, green, blue; the fourth byte stored is overwritten by
+      // the next pixel or falls into the row's spare byte.
+      for (int32_t x = 0; x < width; ++x, in += 3, out += 3) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        v = __builtin_bswap32(v) >> 8;
+        std::memcpy(out, &v, 4);
+      }
+      break;
+    default:
+      for (int32_t x = 0; x < width; ++x, in += 4, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
       }
-    }
   }
 }
 
@@ -185,26 +198,41 @@ bool ReadTargaImage(const PString& fileName, int channel) {
     LastErrorText = kStoreFull.Str();
     return false;
   }
+  // Rows are read a run at a time: the run's rows lie side by side in the
+  // file, in reverse order for a file stored bottom row first.
   const uint32_t fileRowBytes = static_cast<uint32_t>(d.Width) * layout.depth / 8;
-  std::vector<uint8_t> in(fileRowBytes);
-  std::vector<uint8_t> out(static_cast<size_t>(d.BytesPerRow));
-  const bool direct = layout.depth == 8;
-  for (int32_t y = 0; y < d.Height; ++y) {
-    const int32_t fileRow = layout.topFirst ? y : d.Height - 1 - y;
+  const int32_t runRows =
+      std::max<int32_t>(1, static_cast<int32_t>(kRunBytes / std::max<uint32_t>(fileRowBytes, 1)));
+  // One spare byte behind the rows for the conversion's 4-byte loads and
+  // stores.
+  std::vector<uint8_t> run(static_cast<size_t>(runRows) * fileRowBytes + 1);
+  std::vector<uint8_t> out(static_cast<size_t>(d.BytesPerRow) + 1);
+  for (int32_t y = 0; y < d.Height; y += runRows) {
+    const int32_t rows = std::min(runRows, d.Height - y);
+    const int32_t firstFileRow = layout.topFirst ? y : d.Height - y - rows;
     // A file up to the size test's slack short ends inside the pixels.
-    if (!file.Seek(layout.dataStart + int64_t{fileRow} * fileRowBytes) ||
-        !file.ReadExact(direct ? out.data() : in.data(), fileRowBytes)) {
+    const uint32_t bytes = static_cast<uint32_t>(rows) * fileRowBytes;
+    if (!file.Seek(layout.dataStart + int64_t{firstFileRow} * fileRowBytes) ||
+        !file.ReadExact(run.data(), bytes)) {
       return ReadFailed();
     }
-    if (!direct) ConvertRow(in.data(), out.data(), d.Width, layout.depth);
-    uint32_t written = 0;
-    ch.ChannelWrite(out.data(), static_cast<uint32_t>(out.size()), written);
-    if (written < out.size()) {
-      LastErrorText = kStoreFull.Str();
-      return false;
+    for (int32_t i = 0; i < rows; ++i) {
+      const uint8_t* in =
+          run.data() + static_cast<size_t>(layout.topFirst ? i : rows - 1 - i) * fileRowBytes;
+      const uint8_t* row = in;
+      if (layout.depth != 8) {
+        ConvertRow(in, out.data(), d.Width, layout.depth);
+        row = out.data();
+      }
+      uint32_t written = 0;
+      ch.ChannelWrite(row, static_cast<uint32_t>(d.BytesPerRow), written);
+      if (written < static_cast<uint32_t>(d.BytesPerRow)) {
+        LastErrorText = kStoreFull.Str();
+        return false;
+      }
+      store::ProgressHook(y + i, d.Height - 1);
+      if ((y + i) % 16 == 0 && store::AbortHook()) return false;
     }
-    store::ProgressHook(y, d.Height - 1);
-    if (y % 16 == 0 && store::AbortHook()) return false;
   }
   store::ImageEnd = ch.ChannelPos();
   return true;
