@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/gif_reader.h"
+#include "formats/pcd_reader.h"
 #include "formats/targa_reader.h"
 #include "formats/tiff_reader.h"
 #include "machine/cp437.h"
@@ -28,6 +29,7 @@ std::array<FormatParts, 7> parts = [] {
   p[static_cast<int>(ImageFormat::kTiff)] = {ReadTiffHeader, ReadTiffImage, nullptr};
   p[static_cast<int>(ImageFormat::kGif)] = {ReadGifHeader, ReadGifImage, nullptr};
   p[static_cast<int>(ImageFormat::kTarga)] = {ReadTargaHeader, ReadTargaImage, nullptr};
+  p[static_cast<int>(ImageFormat::kPhotoCd)] = {ReadPcdHeader, ReadPcdImage, nullptr};
   return p;
 }();
 
