@@ -246,11 +246,7 @@ bool ReadGifHeader(const PString& fileName) {
   LastErrorText.clear();
   layout = {};
   TiffFile file;
-  uint16_t dosError = 0;
-  if (!file.Open(fileName, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
+  if (!OpenForReading(file, fileName)) return false;
   return ReadHeader(file);
 }
 
@@ -262,11 +258,7 @@ bool ReadGifImage(const PString& fileName, int channel) {
   }
   LastErrorText.clear();
   TiffFile file;
-  uint16_t dosError = 0;
-  if (!file.Open(fileName, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
+  if (!OpenForReading(file, fileName)) return false;
   auto& ch = store::Channels[static_cast<size_t>(channel)];
   store::ImageStart = ch.ChannelPos();
   // Store positions are 32-bit: an image that cannot have one for its end

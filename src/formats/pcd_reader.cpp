@@ -129,11 +129,7 @@ bool ReadPcdHeader(const PString& fileName) {
   LastErrorText.clear();
   dataPosition = 0;
   TiffFile file;
-  uint16_t dosError = 0;
-  if (!file.Open(fileName, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
+  if (!OpenForReading(file, fileName)) return false;
   return ReadHeader(file);
 }
 
@@ -145,11 +141,7 @@ bool ReadPcdImage(const PString& fileName, int channel) {
   }
   LastErrorText.clear();
   TiffFile file;
-  uint16_t dosError = 0;
-  if (!file.Open(fileName, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
+  if (!OpenForReading(file, fileName)) return false;
   auto& ch = store::Channels[static_cast<size_t>(channel)];
   store::ImageStart = ch.ChannelPos();
   if (!file.Seek(dataPosition)) return ReadFailed();

@@ -171,11 +171,7 @@ bool ReadTargaHeader(const PString& fileName) {
   LastErrorText.clear();
   layout = {};
   TiffFile file;
-  uint16_t dosError = 0;
-  if (!file.Open(fileName, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
+  if (!OpenForReading(file, fileName)) return false;
   return ReadHeader(fileName, file);
 }
 
@@ -187,11 +183,7 @@ bool ReadTargaImage(const PString& fileName, int channel) {
   }
   LastErrorText.clear();
   TiffFile file;
-  uint16_t dosError = 0;
-  if (!file.Open(fileName, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
+  if (!OpenForReading(file, fileName)) return false;
   auto& ch = store::Channels[static_cast<size_t>(channel)];
   store::ImageStart = ch.ChannelPos();
   if (int64_t{store::ImageStart} + int64_t{d.Height} * d.BytesPerRow > INT32_MAX) {
