@@ -1,18 +1,11 @@
 // The GIF reader's header and data passes on an arbitrary file, with the
-// line store behind the image channel and the width limit of the load pass.
-#include <cstddef>
-#include <cstdint>
-
-#include "formats/gif_reader.h"
+// line store behind the image channel.
 #include "reader_fuzz_world.h"
 
+#include "formats/gif_reader.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzzing::ReaderWorld world("quoll-gif-fuzz");
-  const std::string name = world.Put("FUZZ.GIF", data, size);
-  store::StoreInit();
-  if (formats::ReadGifHeader(name) && store::ImageDesc.Width <= 16384) {
-    formats::ReadGifImage(name, world.channel);
-  }
-  store::StoreDone();
+  static fuzz_support::ReaderWorld world;
+  world.Run(data, size, "FUZZ.GIF", formats::ReadGifHeader, formats::ReadGifImage);
   return 0;
 }

@@ -1,16 +1,11 @@
-// The Photo CD reader's header and data passes on an arbitrary file, with
-// the line store behind the image channel.
-#include <cstddef>
-#include <cstdint>
-
-#include "formats/pcd_reader.h"
+// The Photo CD reader's header and data passes on an arbitrary file, with the
+// line store behind the image channel.
 #include "reader_fuzz_world.h"
 
+#include "formats/pcd_reader.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzzing::ReaderWorld world("quoll-pcd-fuzz");
-  const std::string name = world.Put("FUZZ.PCD", data, size);
-  store::StoreInit();
-  if (formats::ReadPcdHeader(name)) formats::ReadPcdImage(name, world.channel);
-  store::StoreDone();
+  static fuzz_support::ReaderWorld world;
+  world.Run(data, size, "FUZZ.PCD", formats::ReadPcdHeader, formats::ReadPcdImage);
   return 0;
 }

@@ -1,7 +1,6 @@
-// What the reader fuzz targets share: a machine with drive T: on a fresh
-// host folder, a small heap (which bounds the rows a claimed height can
-// make), the line store behind an image channel and quiet hooks that answer
-// every question yes; and the input written to a file on T:.
+// A machine for fuzzing an image reader: a drive T: in a temporary host
+// folder, a small heap (so that a claimed size cannot make rows without
+// end), no swap file, quiet hooks that answer every question with yes.
 #pragma once
 
 #include <unistd.h>
@@ -20,32 +19,27 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/pstring.h"
 
-namespace fuzzing {
+namespace fuzz_support {
 
-inline void Quiet(std::string_view) {}
-inline bool Yes(std::string_view) { return true; }
-inline void NoProgress(int32_t, int32_t) {}
-inline uint8_t AnyKey() { return 13; }
+class ReaderWorld {
+ public:
+  using HeaderPart = bool (*)(const store::PString&);
+  using DataPart = bool (*)(const store::PString&, int);
 
-struct ReaderWorld {
-  std::filesystem::path dir;
-  std::unique_ptr<machine::Machine> pc;
-  std::unique_ptr<machine::MachineScope> scope;
-  int channel = -1;
-
-  explicit ReaderWorld(const std::string& name) {
-    dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+  ReaderWorld() {
+    dir_ = std::filesystem::temp_directory_path() / ("quoll-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
     machine::MachineConfig config;
     config.heapBytes = 8ull << 20;
-    config.drives['T'] = dir.string();
-    config.currentHostDir = dir.string();
-    config.programDir = dir.string();
+    config.drives['T'] = dir_.string();
+    config.currentHostDir = dir_.string();
+    config.programDir = dir_.string();
     config.environment["TEMP"] = "T:\\";
     config.mirrorStdout = false;
-    pc = std::make_unique<machine::Machine>(config);
-    scope = std::make_unique<machine::MachineScope>(*pc);
+    pc_ = std::make_unique<machine::Machine>(config);
+    scope_ = std::make_unique<machine::MachineScope>(*pc_);
     store::StoreStartup();
     store::SwapLimit = 0;
     store::ShowLineHook = Quiet;
@@ -54,16 +48,34 @@ struct ReaderWorld {
     store::ProgressHook = NoProgress;
     store::AbortHook = store::NeverAbort;
     store::ReadKeyHook = AnyKey;
-    store::AllocChannel(channel);
-    store::PointChannelAtStore(channel);
+    store::AllocChannel(channel_);
+    store::PointChannelAtStore(channel_);
   }
 
-  // Writes the input as T:\<fileName> and returns that DOS name.
-  std::string Put(const char* fileName, const uint8_t* data, size_t size) const {
-    std::ofstream f(dir / fileName, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return std::string("T:\\") + fileName;
+  // Writes the input as the file and runs both passes, the data pass only
+  // when the header pass succeeded and the width is one loading accepts.
+  void Run(const uint8_t* data, size_t size, const std::string& name, HeaderPart header,
+           DataPart image) {
+    {
+      std::ofstream f(dir_ / name, std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const store::PString dosName = "T:\\" + name;
+    store::StoreInit();
+    if (header(dosName) && store::ImageDesc.Width <= 16384) image(dosName, channel_);
+    store::StoreDone();
   }
+
+ private:
+  static void Quiet(std::string_view) {}
+  static bool Yes(std::string_view) { return true; }
+  static void NoProgress(int32_t, int32_t) {}
+  static uint8_t AnyKey() { return 13; }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<machine::Machine> pc_;
+  std::unique_ptr<machine::MachineScope> scope_;
+  int channel_ = -1;
 };
 
-}  // namespace fuzzing
+}  // namespace fuzz_support

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a short time, seeded with
-# the bundled images where they fit. Any crash, leak or hang fails.
+# the bundled images where they fit and with fuzz/seeds/<target>/. Any
+# crash, leak or hang fails.
 #   tools/fuzz.sh [SECONDS_PER_TARGET]   (default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   if [[ "$t" == tiff_reader_fuzz ]]; then cp samples/*.tif "$corpus"/; fi
-  if [[ -d "fuzz/seeds/$t" ]]; then cp fuzz/seeds/"$t"/* "$corpus"/; fi
+  if [[ -d "fuzz/seeds/$t" ]]; then cp "fuzz/seeds/$t"/* "$corpus"/; fi
   log="$build/$t.log"
   if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/$t-" "$corpus" > "$log" 2>&1; then

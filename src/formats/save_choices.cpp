@@ -1,6 +1,5 @@
 #include "formats/save_choices.h"
 
-#include "formats/gif_writer.h"
 #include "formats/tiff_writer.h"
 #include "store/files.h"
 #include "store/image_desc.h"
@@ -97,12 +96,6 @@ bool SaveTiffWithChoices(const store::PString& fileName, int channel) {
     d.Predictor = oldPredictor;
     return false;
   }
-  store::ImageModified = false;
-  return true;
-}
-
-bool SaveGif(const store::PString& fileName, int channel) {
-  if (!WriteGif(fileName, channel)) return false;
   store::ImageModified = false;
   return true;
 }

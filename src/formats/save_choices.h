@@ -129,7 +129,4 @@ bool DifferencingQuestionApplies(int compression, uint16_t bitsPerSample, uint16
 // leaves LastErrorText for the "Fehler beim Speichern" box.
 bool SaveTiffWithChoices(const store::PString& fileName, int channel);
 
-// Saves the current image as GIF; success clears ImageModified.
-bool SaveGif(const store::PString& fileName, int channel);
-
 }  // namespace formats

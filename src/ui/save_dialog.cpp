@@ -5,6 +5,9 @@
 
 #include "display/graphics.h"
 #include "display/text_draw.h"
+#include "formats/bmp_writer.h"
+#include "formats/gif_writer.h"
+#include "formats/pcx_writer.h"
 #include "formats/save_choices.h"
 #include "machine/cp437.h"
 #include "store/channels.h"
@@ -35,14 +38,11 @@ using formats::RememberSaveDirectory;
 using formats::SaveChoices;
 using formats::SaveCompression;
 using formats::SaveFormat;
-using formats::SaveGif;
 using formats::SaveTiffWithChoices;
 using formats::StripSize;
 using formats::StripSizeQuestionApplies;
 using store::PString;
 
-constexpr int kTiffFormat = 0;
-constexpr int kGifFormat = 3;
 constexpr int kDialogWidth = 44;
 constexpr int kDialogRows = 9;
 // A key read by a message box that just waits for one.
@@ -120,6 +120,13 @@ bool AskTiffChoices() {
   return true;
 }
 
+using ImageWriter = bool (*)(const PString& fileName, int channel);
+
+// The writer of each entry of the format table; the ones other than TIFF
+// ask nothing more.
+constexpr std::array<ImageWriter, kSaveFormats.size()> kWriters = {
+    SaveTiffWithChoices, formats::WritePcx, formats::WriteBmp, formats::WriteGif};
+
 // Runs the questions and the writer inside the open dialog.
 void RunSave(PString& fileName) {
   const uint16_t photometric = store::ImageDesc.Photometric;
@@ -131,25 +138,16 @@ void RunSave(PString& fileName) {
     return;
   SaveChoices.format = format;
   Echo(save_text::kFormatEcho, kSaveFormats[format].choiceText);
-  if (format != kTiffFormat && format != kGifFormat) {
-    // Writers not built in yet are refused before any file is named or
-    // touched.
-    ShowMessage(save_text::kSaveFailed,
-                std::string("Speichern als ") +
-                    std::string(ui::ItemDisplayText(kSaveFormats[format].choiceText)) +
-                    std::string(" ist noch nicht verfügbar"_cp437));
-    return;
-  }
+  const ImageWriter writer = kWriters[static_cast<size_t>(format)];
 
   PString name = ProposedSaveName(fileName, format);
   if (!ui::AskFileName(name, true, store::ImageChannel)) return;
   RememberSaveDirectory(name);
-  if (format == kTiffFormat && !AskTiffChoices()) return;
+  if (format == 0 && !AskTiffChoices()) return;
 
   ui::WriteLine(save_text::kSaving);
-  const bool saved = format == kGifFormat ? SaveGif(name, store::ImageChannel)
-                                          : SaveTiffWithChoices(name, store::ImageChannel);
-  if (saved) {
+  if (writer(name, store::ImageChannel)) {
+    store::ImageModified = false;
     fileName = name;
   } else {
     ShowMessage(save_text::kSaveFailed, store::LastErrorText);
