@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/jpeg_reader.h"
 #include "formats/tiff_reader.h"
 #include "machine/cp437.h"
 #include "store/image_desc.h"
@@ -24,6 +25,7 @@ struct FormatParts {
 std::array<FormatParts, 7> parts = [] {
   std::array<FormatParts, 7> p{};
   p[static_cast<int>(ImageFormat::kTiff)] = {ReadTiffHeader, ReadTiffImage, nullptr};
+  p[static_cast<int>(ImageFormat::kJpeg)] = {ReadJpegHeader, ReadJpegImage, ReleaseJpeg};
   return p;
 }();
 

@@ -1,0 +1,51 @@
+// The inverse DCT of the JPEG decoder. Each dequantised coefficient v is
+// limited to a quarter in -256..255 (index (v + 1024) div 4, clamped to
+// 0..511). The transform is separable: the first pass adds, for every
+// coefficient that is not zero, one row of eight precomputed products of
+// the product table to the sums of its coefficient row; the second pass
+// turns the eight sums of each column into the eight samples with 16-bit
+// multiplies, level-shifted by 128 and clamped to 0..255.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace formats {
+
+// 8 frequencies x 512 quarter values x 8 positions of 16-bit products.
+constexpr uint32_t kJpegProductEntries = 8 * 512 * 8;
+constexpr uint32_t kJpegProductTableBytes = kJpegProductEntries * 2;
+
+// Fills the table: entry (u, index, x) is 8 x q x C(u)/2 x cos((2x+1)u pi/16)
+// rounded, where q stands for the dequantised values that share the index:
+// 0 for index 256, otherwise the middle of its four values.
+void BuildJpegProductTable(int16_t* table);
+
+inline int JpegQuarterIndex(int32_t v) { return std::clamp((v + 1024) >> 2, 0, 511); }
+
+// Adds the products of coefficient (u, index) to the eight sums of its row.
+inline void AddJpegProducts(int16_t* rowSums, const int16_t* table, int u, int index) {
+  const int16_t* p = table + (u * 512 + index) * 8;
+#if defined(__SSE2__)
+  const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowSums));
+  const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rowSums), _mm_add_epi16(sum, add));
+#else
+  for (int x = 0; x < 8; ++x) rowSums[x] = static_cast<int16_t>(rowSums[x] + p[x]);
+#endif
+}
+
+// The second pass: 8 rows of 8 sums (row v holds the first pass of
+// coefficient row v) into 8 x 8 samples at `stride`.
+void TransformJpegColumns(const int16_t* sums, uint8_t* out, int stride);
+// The same with plain integer code; gives exactly the same samples.
+void TransformJpegColumnsPortable(const int16_t* sums, uint8_t* out, int stride);
+// The sample of a block whose only coefficient is its DC term, from the
+// first-pass sum of that term.
+uint8_t JpegDcSample(int16_t dcSum);
+
+}  // namespace formats
