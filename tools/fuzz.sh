@@ -20,6 +20,7 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   if [[ "$t" == tiff_reader_fuzz ]]; then cp samples/*.tif "$corpus"/; fi
+  if [[ -d "fuzz/seeds/$t" ]]; then cp "fuzz/seeds/$t"/* "$corpus"/; fi
   log="$build/$t.log"
   if ! "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/$t-" "$corpus" > "$log" 2>&1; then

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace formats {
 
@@ -17,27 +22,59 @@ JpegColourTables::JpegColourTables() {
 
 const JpegColourTables kJpegColour;
 
-namespace {
-
-inline uint8_t Clamp(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
-
-}  // namespace
-
-void JpegRowToRgb(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t width, int hShift,
-                  uint8_t* rgb) {
+void JpegChromaTerms(const uint8_t* cb, const uint8_t* cr, int32_t samples, int hShift,
+                     int16_t* red, int16_t* green, int16_t* blue) {
   const JpegColourTables& t = kJpegColour;
-  const int32_t step = 1 << hShift;
-  for (int32_t x0 = 0, c = 0; x0 < width; x0 += step, ++c) {
-    const int r = t.crToR[cr[c]];
-    const int g = t.cbToG[cb[c]] + t.crToG[cr[c]];
-    const int b = t.cbToB[cb[c]];
-    const int32_t x1 = std::min(x0 + step, width);
-    for (int32_t x = x0; x < x1; ++x, rgb += 3) {
-      rgb[0] = Clamp(y[x] + r);
-      rgb[1] = Clamp(y[x] - g);
-      rgb[2] = Clamp(y[x] + b);
+  const int n = 1 << hShift;
+  for (int32_t c = 0; c < samples; ++c) {
+    const int16_t r = t.crToR[cr[c]];
+    const auto g = static_cast<int16_t>(t.cbToG[cb[c]] + t.crToG[cr[c]]);
+    const int16_t b = t.cbToB[cb[c]];
+    for (int i = 0; i < n; ++i) {
+      red[c * n + i] = r;
+      green[c * n + i] = g;
+      blue[c * n + i] = b;
     }
   }
 }
+
+#if defined(__SSE2__)
+void JpegTermsToRgb(const uint8_t* y, const int16_t* red, const int16_t* green, const int16_t* blue,
+                    int32_t width, uint8_t* rgb) {
+  const __m128i zero = _mm_setzero_si128();
+  auto terms = [](const int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  for (int32_t x = 0; x < width; x += 8, rgb += 24) {
+    const __m128i luma =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y + x)), zero);
+    // Saturating packs clamp to 0..255.
+    const __m128i r = _mm_adds_epi16(luma, terms(red + x));
+    const __m128i g = _mm_subs_epi16(luma, terms(green + x));
+    const __m128i b = _mm_adds_epi16(luma, terms(blue + x));
+    const __m128i rg = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), _mm_packus_epi16(g, g));
+    const __m128i bz = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), zero);
+    // R G B 0 per pixel; each pixel's four bytes are stored three bytes on
+    // from the last, in order, so the zero is overwritten by the next pixel.
+    __m128i quad = _mm_unpacklo_epi16(rg, bz);
+    for (int i = 0; i < 8; ++i) {
+      if (i == 4) quad = _mm_unpackhi_epi16(rg, bz);
+      const auto pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(quad));
+      std::memcpy(rgb + 3 * i, &pixel, 4);
+      quad = _mm_srli_si128(quad, 4);
+    }
+  }
+}
+#else
+void JpegTermsToRgb(const uint8_t* y, const int16_t* red, const int16_t* green, const int16_t* blue,
+                    int32_t width, uint8_t* rgb) {
+  auto clamp = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+  for (int32_t x = 0; x < width; ++x, rgb += 3) {
+    rgb[0] = clamp(y[x] + red[x]);
+    rgb[1] = clamp(y[x] - green[x]);
+    rgb[2] = clamp(y[x] + blue[x]);
+  }
+}
+#endif
 
 }  // namespace formats

@@ -23,13 +23,14 @@ uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 
 bool JpegDecoder::Take(void*& block, uint32_t bytes) { return store::TryGetMem(block, bytes); }
 
 void JpegDecoder::Release() {
-  for (void* block :
-       {static_cast<void*>(readBuffer_), static_cast<void*>(scanBuffer_),
-        static_cast<void*>(products_), static_cast<void*>(planes_), static_cast<void*>(rgbRow_)}) {
-    store::FreeMem(block);
-  }
+  store::FreeMem(readBuffer_);
+  store::FreeMem(scanBuffer_);
+  store::FreeMem(products_);
+  store::FreeMem(planes_);
+  store::FreeMem(rgbRow_);
+  store::FreeMem(chromaTerms_);
   readBuffer_ = scanBuffer_ = planes_ = rgbRow_ = nullptr;
-  products_ = nullptr;
+  products_ = chromaTerms_ = nullptr;
   ready_ = false;
 }
 
@@ -252,9 +253,13 @@ JpegError JpegDecoder::TakeRowMemory() {
     p += static_cast<size_t>(components_[i].stride) * 8 * components_[i].v;
   }
   if (componentCount_ == 3) {
-    void* row;
-    if (!Take(row, static_cast<uint32_t>(width_) * 3)) return JpegError::kNoMemory;
+    // Whole groups of eight pixels are converted.
+    const auto pixels = static_cast<uint32_t>(components_[0].stride);
+    void *row, *terms;
+    if (!Take(row, pixels * 3 + kJpegRgbSlack)) return JpegError::kNoMemory;
     rgbRow_ = static_cast<uint8_t*>(row);
+    if (!Take(terms, pixels * 3 * sizeof(int16_t))) return JpegError::kNoMemory;
+    chromaTerms_ = static_cast<int16_t*>(terms);
   }
   return JpegError::kNone;
 }
@@ -331,6 +336,7 @@ bool JpegDecoder::DecodeBlock(Component& c, uint8_t* out) {
 
 JpegError JpegDecoder::DecodeMcuRow() {
   if (!ready_) return JpegError::kBadCoding;
+  termsRow_ = -1;
   for (int32_t mcu = 0; mcu < mcusPerRow_; ++mcu) {
     if (restartInterval_ != 0) {
       if (restartsLeft_ == 0) {
@@ -361,11 +367,19 @@ const uint8_t* JpegDecoder::Row(int i) {
   const Component& y = components_[0];
   const uint8_t* luminance = y.plane + static_cast<size_t>(i) * y.stride;
   if (componentCount_ == 1) return luminance;
+  const int32_t pixels = y.stride;
+  int16_t* red = chromaTerms_;
+  int16_t* green = red + pixels;
+  int16_t* blue = green + pixels;
   const int chromaRow = i / y.v;
-  const Component& cb = components_[1];
-  const Component& cr = components_[2];
-  JpegRowToRgb(luminance, cb.plane + chromaRow * cb.stride, cr.plane + chromaRow * cr.stride,
-               width_, y.h == 2 ? 1 : 0, rgbRow_);
+  if (chromaRow != termsRow_) {
+    const Component& cb = components_[1];
+    const Component& cr = components_[2];
+    JpegChromaTerms(cb.plane + chromaRow * cb.stride, cr.plane + chromaRow * cr.stride, cb.stride,
+                    y.h == 2 ? 1 : 0, red, green, blue);
+    termsRow_ = chromaRow;
+  }
+  JpegTermsToRgb(luminance, red, green, blue, width_, rgbRow_);
   return rgbRow_;
 }
 

@@ -93,6 +93,8 @@ class JpegDecoder {
   int16_t* products_ = nullptr;
   uint8_t* planes_ = nullptr;
   uint8_t* rgbRow_ = nullptr;
+  int16_t* chromaTerms_ = nullptr;  // red, green, blue terms of one row
+  int32_t termsRow_ = -1;           // the chrominance row they were made for
 
   int32_t width_ = 0, height_ = 0;
   int componentCount_ = 0;

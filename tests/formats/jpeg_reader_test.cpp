@@ -167,11 +167,7 @@ TEST_F(JpegReader, BrokenFilesGiveTheirTexts) {
          return f;
        },
        "Lesefehler"},
-      {"ends in the scan", good,
-       [](Bytes f) {
-         f.resize(f.size() - 200);
-         return f;
-       },
+      {"ends in the scan", good, [](Bytes f) { return Bytes(f.begin(), f.end() - 200); },
        "Lesefehler"},
       {"second start of image", good, at(0xDB, 1, 0xD8), kFaulty},
       {"end of image before the scan", good, at(0xC4, 1, 0xD9), kFaulty},

@@ -42,7 +42,7 @@ def main(out):
         manifest.append((name, quality, ref))
 
     # Sources: a photo with fine detail, a smooth one, and small odd sizes.
-    run(CONVERT, "rose:", "-resize", "203x141!", "-attenuate", "0.3", "+noise", "Gaussian",
+    run(CONVERT, "-seed", "11", "rose:", "-resize", "203x141!", "-attenuate", "0.3", "+noise", "Gaussian",
         p("photo.ppm"))
     run(CONVERT, "-seed", "3", "-size", "97x61", "plasma:", p("plasma.ppm"))
 
