@@ -25,16 +25,18 @@ const JpegColourTables kJpegColour;
 void JpegChromaTerms(const uint8_t* cb, const uint8_t* cr, int32_t samples, int hShift,
                      int16_t* red, int16_t* green, int16_t* blue) {
   const JpegColourTables& t = kJpegColour;
-  const int n = 1 << hShift;
-  for (int32_t c = 0; c < samples; ++c) {
-    const int16_t r = t.crToR[cr[c]];
-    const auto g = static_cast<int16_t>(t.cbToG[cb[c]] + t.crToG[cr[c]]);
-    const int16_t b = t.cbToB[cb[c]];
-    for (int i = 0; i < n; ++i) {
-      red[c * n + i] = r;
-      green[c * n + i] = g;
-      blue[c * n + i] = b;
+  if (hShift == 0) {
+    for (int32_t c = 0; c < samples; ++c) {
+      red[c] = t.crToR[cr[c]];
+      green[c] = static_cast<int16_t>(t.cbToG[cb[c]] + t.crToG[cr[c]]);
+      blue[c] = t.cbToB[cb[c]];
     }
+    return;
+  }
+  for (int32_t c = 0; c < samples; ++c) {
+    red[2 * c] = red[2 * c + 1] = t.crToR[cr[c]];
+    green[2 * c] = green[2 * c + 1] = static_cast<int16_t>(t.cbToG[cb[c]] + t.crToG[cr[c]]);
+    blue[2 * c] = blue[2 * c + 1] = t.cbToB[cb[c]];
   }
 }
 

@@ -22,7 +22,7 @@ extern const JpegColourTables kJpegColour;
 
 // The terms added to Y for red and blue and subtracted for green, one per
 // pixel, from `samples` chrominance samples that each cover 1 << hShift
-// pixels.
+// pixels (hShift 0 or 1).
 void JpegChromaTerms(const uint8_t* cb, const uint8_t* cr, int32_t samples, int hShift,
                      int16_t* red, int16_t* green, int16_t* blue);
 

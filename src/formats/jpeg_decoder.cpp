@@ -264,7 +264,7 @@ JpegError JpegDecoder::TakeRowMemory() {
   return JpegError::kNone;
 }
 
-int JpegDecoder::DecodeSymbol(const JpegHuffmanTable& t) {
+inline int JpegDecoder::DecodeSymbol(const JpegHuffmanTable& t) {
   const uint16_t hit = t.lookup[input_.Peek(JpegHuffmanTable::kLookupBits)];
   if (hit != 0) {
     input_.Use(hit >> 8);

@@ -80,7 +80,7 @@ class JpegDecoder {
   JpegError ParseScan(uint32_t n);
   JpegError TakeRowMemory();
   bool DecodeBlock(Component& c, uint8_t* out);
-  int DecodeSymbol(const JpegHuffmanTable& table);
+  inline int DecodeSymbol(const JpegHuffmanTable& table);
   bool Take(void*& block, uint32_t bytes);
 
   JpegInput input_;
