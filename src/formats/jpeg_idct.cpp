@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace formats {
 namespace {
@@ -34,16 +35,21 @@ uint8_t Clamp(int32_t sum) { return static_cast<uint8_t>(std::clamp(sum >> kOutS
 }  // namespace
 
 void BuildJpegProductTable(int16_t* table) {
-  for (int u = 0; u < 8; ++u) {
-    for (int index = 0; index < 512; ++index) {
-      const int q = index - 256;
-      const double value = q == 0 ? 0.0 : 4.0 * q + 1.5;
-      for (int x = 0; x < 8; ++x) {
-        table[(u * 512 + index) * 8 + x] =
-            static_cast<int16_t>(std::lround(8 * value * Basis(u, x)));
+  // Computed once; every header part copies it into its heap block.
+  static const std::vector<int16_t> products = [] {
+    std::vector<int16_t> p(kJpegProductEntries);
+    for (int u = 0; u < 8; ++u) {
+      for (int index = 0; index < 512; ++index) {
+        const int q = index - 256;
+        const double value = q == 0 ? 0.0 : 4.0 * q + 1.5;
+        for (int x = 0; x < 8; ++x) {
+          p[(u * 512 + index) * 8 + x] = static_cast<int16_t>(std::lround(8 * value * Basis(u, x)));
+        }
       }
     }
-  }
+    return p;
+  }();
+  std::copy(products.begin(), products.end(), table);
 }
 
 uint8_t JpegDcSample(int16_t dcSum) { return Clamp(kWeights[0][0] * dcSum + kOutBias); }
