@@ -67,8 +67,6 @@ bool ReadInteger(std::string_view text, int32_t& value) {
   return true;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void StartSlideShow(int32_t seconds) {
   WaitSeconds = seconds;
   SlideShow = true;
@@ -76,11 +74,11 @@ void StartSlideShow(int32_t seconds) {
 }
 
 void Option(const PString& token) {
-  char selector = token.size() > 1 ? Upper(token[1]) : '\0';
+  char selector = token.size() > 1 ? store::UpCase(token[1]) : '\0';
   switch (selector) {
     case 'Q':
       QuickStart = true;
-      QuietStart = token.size() > 2 && Upper(token[2]) == 'Q';
+      QuietStart = token.size() > 2 && store::UpCase(token[2]) == 'Q';
       return;
     case 'W':
       QuickStart = true;
