@@ -44,6 +44,7 @@ struct World {
     store::AbortHook = store::NeverAbort;
     store::AllocChannel(channel);
     store::PointChannelAtStore(channel);
+    store::StoreInit();
   }
 };
 
@@ -55,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream f(world.dir / "FUZZ.JPG", std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  store::StoreInit();
-  if (formats::ReadJpegHeader("T:\\FUZZ.JPG")) formats::ReadJpegImage("T:\\FUZZ.JPG", world.channel);
-  store::StoreDone();
+  // The store is emptied by truncation: StoreInit and StoreDone walk the
+  // whole page table, which would cost more than most inputs.
+  if (formats::ReadJpegHeader("T:\\FUZZ.JPG"))
+    formats::ReadJpegImage("T:\\FUZZ.JPG", world.channel);
+  store::StoreTruncate(0);
+  store::StoreSeek(0);
   return 0;
 }
