@@ -281,7 +281,8 @@ inline int JpegDecoder::DecodeSymbol(const JpegHuffmanTable& t) {
 }
 
 bool JpegDecoder::DecodeBlock(Component& c, uint8_t* out) {
-  alignas(16) int16_t sums[64] = {};
+  alignas(16) int16_t sums[64];
+  ClearJpegSums(sums);
   const uint16_t* q = quant_[c.quant].data();
   const JpegHuffmanTable& ac = acTables_[c.acTable];
 

@@ -27,6 +27,25 @@ void BuildJpegProductTable(int16_t* table);
 
 inline int JpegQuarterIndex(int32_t v) { return std::clamp((v + 1024) >> 2, 0, 511); }
 
+// Sets the 64 first-pass sums of a block to zero.
+inline void ClearJpegSums(int16_t* sums) {
+#if defined(__SSE2__)
+  // Eight plain stores: a loop here becomes a slow string instruction.
+  __m128i* rows = reinterpret_cast<__m128i*>(sums);
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(rows + 0, zero);
+  _mm_storeu_si128(rows + 1, zero);
+  _mm_storeu_si128(rows + 2, zero);
+  _mm_storeu_si128(rows + 3, zero);
+  _mm_storeu_si128(rows + 4, zero);
+  _mm_storeu_si128(rows + 5, zero);
+  _mm_storeu_si128(rows + 6, zero);
+  _mm_storeu_si128(rows + 7, zero);
+#else
+  for (int i = 0; i < 64; ++i) sums[i] = 0;
+#endif
+}
+
 // Adds the products of coefficient (u, index) to the eight sums of its row.
 inline void AddJpegProducts(int16_t* rowSums, const int16_t* table, int u, int index) {
   const int16_t* p = table + (u * 512 + index) * 8;
