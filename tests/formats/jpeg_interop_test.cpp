@@ -95,6 +95,19 @@ TEST_F(JpegInterop, ThirdPartyFilesDecodeCloseToLibjpeg) {
   EXPECT_GT(files, 80);
 }
 
+// Restart intervals in blocks or in MCU rows change the stream, not the
+// coefficients: the rows must be the same bytes as without them.
+TEST_F(JpegInterop, RestartIntervalsDecodeAsWithout) {
+  MakeFixtures();
+  ASSERT_TRUE(Load("cj_norestart_blocks.jpg")) << store::LastErrorText;
+  const std::vector<uint8_t> plain = StoreBytes();
+  for (const char* name : {"cj_restart_blocks.jpg", "cj_restart_rows.jpg"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Load(name)) << store::LastErrorText;
+    EXPECT_EQ(StoreBytes(), plain);
+  }
+}
+
 TEST_F(JpegInterop, UnsupportedCodingsAndWidthOver4000AreRefused) {
   MakeFixtures();
   std::ifstream list(Host("refused.txt"));
