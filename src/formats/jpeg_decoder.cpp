@@ -20,7 +20,13 @@ uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 
 
 }  // namespace
 
-bool JpegDecoder::Take(void*& block, uint32_t bytes) { return store::TryGetMem(block, bytes); }
+template <class T>
+bool JpegDecoder::Take(T*& block, uint32_t bytes) {
+  void* taken = nullptr;
+  if (!store::TryGetMem(taken, bytes)) return false;
+  block = static_cast<T*>(taken);
+  return true;
+}
 
 void JpegDecoder::Release() {
   store::FreeMem(readBuffer_);
@@ -42,19 +48,12 @@ JpegError JpegDecoder::Start(ByteSource& source) {
   for (auto& t : dcTables_) t.defined = false;
   for (auto& t : acTables_) t.defined = false;
 
-  void *read, *scan, *products;
-  if (!Take(read, JpegInput::kReadBytes)) return JpegError::kNoMemory;
-  readBuffer_ = static_cast<uint8_t*>(read);
-  if (!Take(scan, JpegInput::kScanBytes + JpegInput::kScanSlack)) {
+  if (!Take(readBuffer_, JpegInput::kReadBytes) ||
+      !Take(scanBuffer_, JpegInput::kScanBytes + JpegInput::kScanSlack) ||
+      !Take(products_, kJpegProductTableBytes)) {
     Release();
     return JpegError::kNoMemory;
   }
-  scanBuffer_ = static_cast<uint8_t*>(scan);
-  if (!Take(products, kJpegProductTableBytes)) {
-    Release();
-    return JpegError::kNoMemory;
-  }
-  products_ = static_cast<int16_t*>(products);
   BuildJpegProductTable(products_);
   input_.Start(&source, readBuffer_, scanBuffer_);
 
@@ -105,9 +104,10 @@ JpegError JpegDecoder::ReadMarkers() {
 }
 
 JpegError JpegDecoder::ReadSegment(uint8_t marker, uint32_t n) {
-  const bool unsupportedFrame = (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 &&
-                                 marker != 0xC8);  // progressive, lossless, hierarchical,
-                                                   // arithmetic; 0xCC arithmetic conditioning
+  // Progressive, lossless, hierarchical and arithmetic frames, and the
+  // arithmetic conditioning segment (0xCC).
+  const bool unsupportedFrame =
+      marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8;
   if (unsupportedFrame) return JpegError::kBadCoding;
   const bool parsed =
       marker == 0xC0 || marker == 0xC1 || marker == 0xC4 || marker == 0xDB || marker == 0xDD;
@@ -244,9 +244,7 @@ JpegError JpegDecoder::TakeRowMemory() {
     c.stride = mcusPerRow_ * 8 * c.h;
     bytes += static_cast<uint32_t>(c.stride) * 8 * c.v;
   }
-  void* planes;
-  if (!Take(planes, bytes)) return JpegError::kNoMemory;
-  planes_ = static_cast<uint8_t*>(planes);
+  if (!Take(planes_, bytes)) return JpegError::kNoMemory;
   uint8_t* p = planes_;
   for (int i = 0; i < componentCount_; ++i) {
     components_[i].plane = p;
@@ -255,11 +253,10 @@ JpegError JpegDecoder::TakeRowMemory() {
   if (componentCount_ == 3) {
     // Whole groups of eight pixels are converted.
     const auto pixels = static_cast<uint32_t>(components_[0].stride);
-    void *row, *terms;
-    if (!Take(row, pixels * 3 + kJpegRgbSlack)) return JpegError::kNoMemory;
-    rgbRow_ = static_cast<uint8_t*>(row);
-    if (!Take(terms, pixels * 3 * sizeof(int16_t))) return JpegError::kNoMemory;
-    chromaTerms_ = static_cast<int16_t*>(terms);
+    if (!Take(rgbRow_, pixels * 3 + kJpegRgbSlack) ||
+        !Take(chromaTerms_, pixels * 3 * sizeof(int16_t))) {
+      return JpegError::kNoMemory;
+    }
   }
   return JpegError::kNone;
 }

@@ -81,7 +81,9 @@ class JpegDecoder {
   JpegError TakeRowMemory();
   bool DecodeBlock(Component& c, uint8_t* out);
   inline int DecodeSymbol(const JpegHuffmanTable& table);
-  bool Take(void*& block, uint32_t bytes);
+  // A block of the program heap; false when there is none.
+  template <class T>
+  bool Take(T*& block, uint32_t bytes);
 
   JpegInput input_;
   bool ready_ = false;
