@@ -12,6 +12,7 @@
 #include "store/mouse_keys.h"
 #include "store/services.h"
 #include "store/text_screen.h"
+#include "ui/menu_pointer.h"
 
 namespace driver {
 
@@ -33,7 +34,6 @@ bool ListMode = false;
 bool TempList = false;
 bool FirstImage = true;
 bool TitleShown = true;
-bool DialogMouseEnabled = true;
 
 namespace {
 
@@ -114,7 +114,7 @@ void Option(const PString& token) {
       if (word == "NOVESA") NoVesa = true;
       if (word == "NOMOUSE") {
         store::NoMouse = true;
-        DialogMouseEnabled = false;
+        ui::DialogMouseEnabled = false;
       }
       return;
     }
@@ -186,7 +186,7 @@ void ResetOptions() {
   WaitDeadline = 0;
   NoScale = NoVesa = RepeatList = RunMacro = false;
   store::NoMouse = false;
-  DialogMouseEnabled = true;
+  ui::DialogMouseEnabled = true;
   MacroFileName = "QUOLL.MAK";
   ImageName.clear();
   ListMode = TempList = false;

@@ -4,6 +4,7 @@
 
 #include "machine/cp437.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
 
@@ -11,18 +12,10 @@ namespace ui {
 
 namespace {
 
-enum Scan : uint8_t {
-  kScanF1 = 0x3B,
-  kScanHome = 0x47,
-  kScanUp = 0x48,
-  kScanLeft = 0x4B,
-  kScanRight = 0x4D,
-  kScanEnd = 0x4F,
-  kScanDown = 0x50,
-  kScanDel = 0x53,
-};
+namespace scan = store::scan;
 
-constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kRubout = 0x7F, kCtrlY = 0x19;
+constexpr uint8_t kEnter = store::chr::kEnter, kEsc = store::chr::kEsc,
+                  kBackspace = store::chr::kBackspace, kRubout = 0x7F, kCtrlY = 0x19;
 
 // The proposal's colours: grey on black becomes black on grey.
 uint8_t InvertedAttribute(uint8_t a) {
@@ -78,29 +71,29 @@ bool EditTextField(const PString& prompt, int maxLength, PString& text, HelpProc
     if (first) {
       first = false;
       const bool typed = !extended && key != kEnter && key != kEsc;
-      if (typed || (extended && key == kScanDel)) {
+      if (typed || (extended && key == scan::kDel)) {
         edit.clear();
         cursor = 0;
       }
     }
     if (extended) {
       switch (key) {
-        case kScanHome:
+        case scan::kHome:
           cursor = 0;
           break;
-        case kScanEnd:
+        case scan::kEnd:
           cursor = static_cast<int>(edit.size());
           break;
-        case kScanLeft:
+        case scan::kLeft:
           cursor = std::max(0, cursor - 1);
           break;
-        case kScanRight:
+        case scan::kRight:
           cursor = std::min(static_cast<int>(edit.size()), cursor + 1);
           break;
-        case kScanDel:
+        case scan::kDel:
           if (cursor < static_cast<int>(edit.size())) edit.erase(static_cast<size_t>(cursor), 1);
           break;
-        case kScanF1:
+        case scan::kF1:
           if (help) help();
           break;
         default:
@@ -195,18 +188,18 @@ int ChooseFromList(const PString& title, const std::vector<PString>& entries, in
       continue;
     }
     switch (key) {
-      case kScanUp:
-      case kScanLeft:
+      case scan::kUp:
+      case scan::kLeft:
         current = current == 0 ? n - 1 : current - 1;
         break;
-      case kScanDown:
-      case kScanRight:
+      case scan::kDown:
+      case scan::kRight:
         current = current == n - 1 ? 0 : current + 1;
         break;
-      case kScanHome:
+      case scan::kHome:
         current = 0;
         break;
-      case kScanEnd:
+      case scan::kEnd:
         current = n - 1;
         break;
       default:
