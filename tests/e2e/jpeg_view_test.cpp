@@ -1,5 +1,5 @@
 // The real quoll binary loading JPEG files by their host names (".jpeg"
-// reaches the program as ".JPG") and saving them as uncompressed TIFF
+// and ".jfif" reach the program as ".JPG" and ".JFF") and saving them as uncompressed TIFF
 // through the save dialog; libtiff reads the result, which must be
 // libjpeg-turbo's own decoding of the file within the decoder's precision.
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ TEST_F(JpegFromTheCommandLine, ColourAndGreyFilesLoadAndSaveAsLibjpegDecodesThem
     int samples;
   };
   for (const Case c : {Case{"holiday photo.jpeg", "-quality 90 -sample 2x2", 3},
-                       Case{"scan.jff", "-quality 85 -sample 2x1 -restart 1", 3},
+                       Case{"scan.jfif", "-quality 85 -sample 2x1 -restart 1", 3},
                        Case{"grey.jpg", "-quality 95 -grayscale", 1}}) {
     SCOPED_TRACE(c.file);
     Make(c.file, c.options);
