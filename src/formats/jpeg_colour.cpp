@@ -25,18 +25,21 @@ const JpegColourTables kJpegColour;
 void JpegChromaTerms(const uint8_t* cb, const uint8_t* cr, int32_t samples, int hShift,
                      int16_t* red, int16_t* green, int16_t* blue) {
   const JpegColourTables& t = kJpegColour;
-  if (hShift == 0) {
-    for (int32_t c = 0; c < samples; ++c) {
-      red[c] = t.crToR[cr[c]];
-      green[c] = static_cast<int16_t>(t.cbToG[cb[c]] + t.crToG[cr[c]]);
-      blue[c] = t.cbToB[cb[c]];
-    }
-    return;
-  }
   for (int32_t c = 0; c < samples; ++c) {
-    red[2 * c] = red[2 * c + 1] = t.crToR[cr[c]];
-    green[2 * c] = green[2 * c + 1] = static_cast<int16_t>(t.cbToG[cb[c]] + t.crToG[cr[c]]);
-    blue[2 * c] = blue[2 * c + 1] = t.cbToB[cb[c]];
+    // Read once: the stores below may alias the byte rows for the compiler.
+    const uint8_t u = cb[c], v = cr[c];
+    const int16_t r = t.crToR[v];
+    const auto g = static_cast<int16_t>(t.cbToG[u] + t.crToG[v]);
+    const int16_t b = t.cbToB[u];
+    if (hShift == 0) {
+      red[c] = r;
+      green[c] = g;
+      blue[c] = b;
+    } else {
+      red[2 * c] = red[2 * c + 1] = r;
+      green[2 * c] = green[2 * c + 1] = g;
+      blue[2 * c] = blue[2 * c + 1] = b;
+    }
   }
 }
 
