@@ -27,35 +27,22 @@ void BuildJpegProductTable(int16_t* table);
 
 inline int JpegQuarterIndex(int32_t v) { return std::clamp((v + 1024) >> 2, 0, 511); }
 
+// Eight 16-bit sums or products as one vector of the compiler's. Unlike the
+// intrinsics' type it aliases only 16-bit integers, so the bit reader's
+// state can stay in registers while the sums are stored; any alignment.
+typedef int16_t JpegRow __attribute__((vector_size(16), aligned(2)));
+
 // Sets the 64 first-pass sums of a block to zero.
 inline void ClearJpegSums(int16_t* sums) {
-#if defined(__SSE2__)
-  // Eight plain stores: a loop here becomes a slow string instruction.
-  __m128i* rows = reinterpret_cast<__m128i*>(sums);
-  const __m128i zero = _mm_setzero_si128();
-  _mm_storeu_si128(rows + 0, zero);
-  _mm_storeu_si128(rows + 1, zero);
-  _mm_storeu_si128(rows + 2, zero);
-  _mm_storeu_si128(rows + 3, zero);
-  _mm_storeu_si128(rows + 4, zero);
-  _mm_storeu_si128(rows + 5, zero);
-  _mm_storeu_si128(rows + 6, zero);
-  _mm_storeu_si128(rows + 7, zero);
-#else
-  for (int i = 0; i < 64; ++i) sums[i] = 0;
-#endif
+  // Eight plain stores: as a loop it becomes a slow string instruction.
+  JpegRow* rows = reinterpret_cast<JpegRow*>(sums);
+  rows[0] = rows[1] = rows[2] = rows[3] = rows[4] = rows[5] = rows[6] = rows[7] = JpegRow{};
 }
 
 // Adds the products of coefficient (u, index) to the eight sums of its row.
 inline void AddJpegProducts(int16_t* rowSums, const int16_t* table, int u, int index) {
-  const int16_t* p = table + (u * 512 + index) * 8;
-#if defined(__SSE2__)
-  const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowSums));
-  const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rowSums), _mm_add_epi16(sum, add));
-#else
-  for (int x = 0; x < 8; ++x) rowSums[x] = static_cast<int16_t>(rowSums[x] + p[x]);
-#endif
+  *reinterpret_cast<JpegRow*>(rowSums) +=
+      *reinterpret_cast<const JpegRow*>(table + (u * 512 + index) * 8);
 }
 
 // The second pass: 8 rows of 8 sums (row v holds the first pass of
