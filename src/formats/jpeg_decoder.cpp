@@ -261,16 +261,16 @@ JpegError JpegDecoder::TakeRowMemory() {
   return JpegError::kNone;
 }
 
-inline int JpegDecoder::DecodeSymbol(const JpegHuffmanTable& t) {
-  const uint16_t hit = t.lookup[input_.Peek(JpegHuffmanTable::kLookupBits)];
+inline int JpegDecoder::DecodeSymbol(JpegBits& bits, const JpegHuffmanTable& t) {
+  const uint16_t hit = t.lookup[bits.Peek(JpegHuffmanTable::kLookupBits)];
   if (hit != 0) {
-    input_.Use(hit >> 8);
+    bits.Use(hit >> 8);
     return hit & 0xFF;
   }
   for (int length = JpegHuffmanTable::kLookupBits + 1; length <= 16; ++length) {
-    const int32_t code = static_cast<int32_t>(input_.Peek(length));
+    const int32_t code = static_cast<int32_t>(bits.Peek(length));
     if (code <= t.maxCode[length]) {
-      input_.Use(length);
+      bits.Use(length);
       return t.values[(t.valueOffset[length] + code) & 0xFF];
     }
   }
@@ -282,43 +282,45 @@ bool JpegDecoder::DecodeBlock(Component& c, uint8_t* out) {
   ClearJpegSums(sums);
   const uint16_t* q = quant_[c.quant].data();
   const JpegHuffmanTable& ac = acTables_[c.acTable];
+  const int16_t* products = products_;
 
-  input_.Refill();
-  const int size = DecodeSymbol(dcTables_[c.dcTable]);
-  if (size < 0 || size > 11) return false;
-  if (size > 0) {
-    const int32_t diff = ExtendJpegValue(input_.Take(size), size);
+  JpegBits bits(input_);
+  bits.Refill();
+  const int dcSize = DecodeSymbol(bits, dcTables_[c.dcTable]);
+  if (dcSize < 0 || dcSize > 11) return false;
+  if (dcSize > 0) {
+    const int32_t diff = ExtendJpegValue(bits.Take(dcSize), dcSize);
     c.prediction =
         static_cast<int32_t>(static_cast<uint32_t>(c.prediction) + static_cast<uint32_t>(diff));
   }
   const int64_t dc = int64_t{c.prediction} * q[0];
   const int dcIndex = static_cast<int>(std::clamp<int64_t>((dc + 1024) >> 2, 0, 511));
-  AddJpegProducts(sums, products_, 0, dcIndex);
+  AddJpegProducts(sums, products, 0, dcIndex);
 
   bool anyAc = false;
   for (int k = 1; k < 64; ++k) {
-    input_.Refill();
+    bits.Refill();
     int32_t coefficient;
-    const int32_t fast = ac.acLookup[input_.Peek(JpegHuffmanTable::kLookupBits)];
+    const int32_t fast = ac.acLookup[bits.Peek(JpegHuffmanTable::kLookupBits)];
     if (fast != 0) {
       k += (fast >> 4) & 15;
-      input_.Use(fast & 15);
+      bits.Use(fast & 15);
       coefficient = fast >> 8;
     } else {
-      const int rs = DecodeSymbol(ac);
+      const int rs = DecodeSymbol(bits, ac);
       if (rs < 0) return false;
-      const int bits = rs & 15;
-      if (bits == 0) {
+      const int size = rs & 15;
+      if (size == 0) {
         if (rs != 0xF0) break;  // end of block
         k += 15;                // sixteen zeros
         continue;
       }
       k += rs >> 4;
-      coefficient = ExtendJpegValue(input_.Take(bits), bits);
+      coefficient = ExtendJpegValue(bits.Take(size), size);
     }
     if (k > 63) return false;
     const int position = kZigzag[k];
-    AddJpegProducts(sums + (position & ~7), products_, position & 7,
+    AddJpegProducts(sums + (position & ~7), products, position & 7,
                     JpegQuarterIndex(coefficient * q[k]));
     anyAc = true;
   }
@@ -339,7 +341,7 @@ JpegError JpegDecoder::DecodeMcuRow() {
     if (restartInterval_ != 0) {
       if (restartsLeft_ == 0) {
         // The marker itself was removed from the scan buffer.
-        input_.AlignToByte();
+        JpegBits(input_).AlignToByte();
         for (auto& c : components_) c.prediction = 0;
         restartsLeft_ = restartInterval_;
       }

@@ -80,7 +80,7 @@ class JpegDecoder {
   JpegError ParseScan(uint32_t n);
   JpegError TakeRowMemory();
   bool DecodeBlock(Component& c, uint8_t* out);
-  inline int DecodeSymbol(const JpegHuffmanTable& table);
+  static int DecodeSymbol(JpegBits& bits, const JpegHuffmanTable& table);
   // A block of the program heap; false when there is none.
   template <class T>
   bool Take(T*& block, uint32_t bytes);

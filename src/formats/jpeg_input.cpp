@@ -54,10 +54,10 @@ void JpegInput::StartScan() {
   bitCount_ = 0;
 }
 
-void JpegInput::FillScan() {
-  const uint32_t rest = scanEnd_ - scanPos_;
-  std::memmove(scan_, scan_ + scanPos_, rest);
-  scanBase_ += scanPos_;
+void JpegInput::FillScan(uint32_t pos) {
+  const uint32_t rest = scanEnd_ - pos;
+  std::memmove(scan_, scan_ + pos, rest);
+  scanBase_ += pos;
   scanPos_ = 0;
   uint32_t fill = rest;
   while (fill < kScanBytes && !ended_) {

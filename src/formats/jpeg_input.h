@@ -43,41 +43,18 @@ class JpegInput {
   // Starts the scan at the file position.
   void StartScan();
 
-  // The bit reader holds at least 32 bits after this.
-  void Refill() {
-    if (bitCount_ >= 32) return;
-    if (scanEnd_ - scanPos_ < 8) FillScan();
-    uint64_t next;
-    std::memcpy(&next, scan_ + scanPos_, 8);
-    next = __builtin_bswap64(next);
-    bits_ |= next >> bitCount_;
-    scanPos_ += static_cast<uint32_t>((63 - bitCount_) >> 3);
-    bitCount_ |= 56;
-  }
-  // The next n bits (1..32) without using them.
-  uint32_t Peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
-  void Use(int n) {
-    bits_ <<= n;
-    bitCount_ -= n;
-  }
-  uint32_t Take(int n) {
-    uint32_t v = Peek(n);
-    Use(n);
-    return v;
-  }
-  // At a restart: the rest of the current byte is padding.
-  void AlignToByte() { Use(bitCount_ & 7); }
-
   // The decoder used more bits than the scan holds.
   bool Overrun() const { return ended_ && ScanBitsUsed() > static_cast<uint64_t>(dataEnd_) * 8; }
   // The scan ended at the end of the file (not at a marker).
   bool EndedAtFileEnd() const { return endedAtEof_; }
 
  private:
+  friend class JpegBits;
+
   bool FillRead();
-  // Moves the unread rest to the front and appends cleaned data, or zero
-  // bytes once the scan has ended.
-  void FillScan();
+  // Moves the unread rest from `pos` to the front and appends cleaned
+  // data, or zero bytes once the scan has ended; the rest now starts at 0.
+  void FillScan(uint32_t pos);
   uint64_t ScanBitsUsed() const {
     return (scanBase_ + scanPos_) * 8 - static_cast<uint64_t>(bitCount_);
   }
@@ -96,6 +73,55 @@ class JpegInput {
   bool endedAtEof_ = false;
   uint64_t bits_ = 0;  // left-aligned: the next bit is bit 63
   int bitCount_ = 0;
+};
+
+// The bit reader over the scan buffer. It copies the reader's state when
+// made and puts it back when it ends, so that the state lives in registers
+// while a block is decoded.
+class JpegBits {
+ public:
+  explicit JpegBits(JpegInput& input)
+      : input_(input), bits_(input.bits_), count_(input.bitCount_), pos_(input.scanPos_) {}
+  ~JpegBits() {
+    input_.bits_ = bits_;
+    input_.bitCount_ = count_;
+    input_.scanPos_ = pos_;
+  }
+  JpegBits(const JpegBits&) = delete;
+  JpegBits& operator=(const JpegBits&) = delete;
+
+  // At least 32 bits are held after this.
+  void Refill() {
+    if (count_ >= 32) return;
+    if (input_.scanEnd_ - pos_ < 8) {
+      input_.FillScan(pos_);
+      pos_ = 0;
+    }
+    uint64_t next;
+    std::memcpy(&next, input_.scan_ + pos_, 8);
+    bits_ |= __builtin_bswap64(next) >> count_;
+    pos_ += static_cast<uint32_t>((63 - count_) >> 3);
+    count_ |= 56;
+  }
+  // The next n bits (1..32) without using them.
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
+  void Use(int n) {
+    bits_ <<= n;
+    count_ -= n;
+  }
+  uint32_t Take(int n) {
+    const uint32_t v = Peek(n);
+    Use(n);
+    return v;
+  }
+  // At a restart: the rest of the current byte is padding.
+  void AlignToByte() { Use(count_ & 7); }
+
+ private:
+  JpegInput& input_;
+  uint64_t bits_;  // left-aligned: the next bit is bit 63
+  int count_;
+  uint32_t pos_;
 };
 
 }  // namespace formats
