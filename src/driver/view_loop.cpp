@@ -9,6 +9,7 @@
 #include "display/screen_state.h"
 #include "driver/help_screens.h"
 #include "driver/load_and_view.h"
+#include "driver/macros.h"
 #include "driver/main_menu.h"
 #include "driver/module_hooks.h"
 #include "driver/options.h"
@@ -492,7 +493,7 @@ void ViewImage() {
     InstallTextHooks();
     return;
   }
-  // Macro playback starts here once macros are built in.
+  if (RunMacro) StartMacroOnView();
   state.Redraw = true;
 
   while (!state.Leave) {
@@ -529,6 +530,7 @@ void ViewImage() {
     }
     DispatchKey(state, key, extended);
   }
+  EndViewMacro();
   EndLoop();
 }
 
