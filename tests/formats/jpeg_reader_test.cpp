@@ -86,7 +86,11 @@ TEST_F(JpegReader, DescribesColourAndGreyImagesAndWritesExactlyTheirRows) {
     EXPECT_EQ(d.XResNum, 96);
     EXPECT_EQ(d.YResNum, 96);
     if (c.components == 1) {
-      EXPECT_EQ(store::Palette[7].b, 7);
+      EXPECT_EQ(store::PaletteLast, 255);
+      for (int i = 0; i < 256; ++i) {
+        const auto& e = store::Palette[i];
+        ASSERT_TRUE(e.r == i && e.g == i && e.b == i) << "palette entry " << i;
+      }
     }
     EXPECT_TRUE(formats::JpegPrepared());
 
