@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a short time, seeded with
-# the bundled images where they fit. Any crash, leak or hang fails.
+# the bundled images where they fit and with fuzz/seeds/<target>/. Any
+# crash, leak or hang fails.
 #   tools/fuzz.sh [SECONDS_PER_TARGET]   (default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
