@@ -29,7 +29,8 @@ double HeightFor(double width, double stretch, int32_t imageWidth, int32_t image
 
 Offsets CentredOffsets(const PrintSettings& s, const PrintableArea& a, double width, double height,
                        bool landscape) {
-  if (landscape) return {s.marginBottom + (a.width - width) / 2, s.marginRight + (a.height + height) / 2};
+  if (landscape)
+    return {s.marginBottom + (a.width - width) / 2, s.marginRight + (a.height + height) / 2};
   return {s.marginLeft + (a.width - width) / 2, s.marginBottom + (a.height + height) / 2};
 }
 

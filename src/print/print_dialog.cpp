@@ -44,9 +44,8 @@ bool AskInPrintWindow(std::string_view question) {
 bool AskPrintFile(const PString& imageFileName, PString& name) {
   PString directory, base, extension;
   store::SplitPath(imageFileName, directory, base, extension);
-  name = Settings.fileDirectory == "?"
-             ? directory + base + ".PRN"
-             : Settings.fileDirectory + base + Settings.fileExtension;
+  name = Settings.fileDirectory == "?" ? directory + base + ".PRN"
+                                       : Settings.fileDirectory + base + Settings.fileExtension;
   for (;;) {
     bool cancelled = false;
     ui::InputText("Name der Druckdatei: ", 38, name, cancelled);
