@@ -161,7 +161,7 @@ class PostScriptRenderTest : public PostScriptTest,
 TEST_P(PostScriptRenderTest, GhostscriptDrawsTheImage) {
   const RenderCase c = GetParam();
   constexpr int kW = 24, kH = 16, kDpi = 144;
-  const Image image = process_testing::RandomImage(kW, kH, 8, c.samples, 7);
+  Image image = process_testing::RandomImage(kW, kH, 8, c.samples, 7);
   Load(image);
   print::PsJob job;
   job.colour = c.colour;
@@ -186,7 +186,7 @@ TEST_P(PostScriptRenderTest, GhostscriptDrawsTheImage) {
       const int col = static_cast<int>(x * kDpi / 72),
                 row = static_cast<int>((pageHeight - y) * kDpi / 72);
       const uint8_t* got = page.At(col, row);
-      const uint8_t* want = &process_testing::Image(image).At(u, v);
+      const uint8_t* want = &image.At(u, v);
       if (rgbOut) {
         wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
       } else {
