@@ -105,7 +105,7 @@ bool DispatchPrint(const PrintJob& job) {
     ps.paper = CurrentPaper().name;
     return PrintPostScript(ps);
   }
-  store::LastErrorText = "Drucker nicht unterstützt.";
+  store::LastErrorText = "Drucker nicht unterstützt."_cp437;
   return false;
 }
 
