@@ -379,9 +379,7 @@ bool Fail(std::string_view text) {
   return false;
 }
 
-void Progress(int32_t done, int32_t total) {
-  if (store::ProgressHook) store::ProgressHook(done, total);
-}
+void Progress(int32_t done, int32_t total) { store::ProgressHook(done, total); }
 
 // Counts each pixel's cell, saturating; black is forced to the top.
 bool CountCells(CellTables& cells, int32_t start, int32_t width, int32_t rows, uint8_t* rgb) {
@@ -584,8 +582,8 @@ bool ReduceColours(int32_t& start, int32_t& end, int32_t width, PaletteMethod me
   if (!cells) return Fail("Nicht genügend Speicher"_cp437.Str());
   for (int i = 0; i < kCellCount; ++i) cells->order[i] = static_cast<uint16_t>(i);
 
-  Palette256& palette = store::Palette;
-  const Palette256 previous = palette;
+  // Built aside and made the image's palette only when the rows are done.
+  Palette256 palette = store::Palette;
   int searched = count;
   if (method == PaletteMethod::kPopularity || method == PaletteMethod::kMedianCut) {
     if (!CountCells(*cells, start, width, rows, rgb.data())) return false;
@@ -633,8 +631,9 @@ bool ReduceColours(int32_t& start, int32_t& end, int32_t width, PaletteMethod me
 
   // Moved up to the start index; the system colours below or above.
   if (method != PaletteMethod::kExternal && count > 16 && count < 256 && startIndex > 0) {
-    std::copy_backward(palette.begin(), palette.begin() + count,
-                       palette.begin() + startIndex + count);
+    const Palette256 made = palette;
+    palette = store::Palette;
+    std::copy(made.begin(), made.begin() + count, palette.begin() + startIndex);
     for (uint16_t& entry : cells->table)
       if (entry < kUnmapped) entry = static_cast<uint16_t>(entry + startIndex);
   }
@@ -653,7 +652,6 @@ bool ReduceColours(int32_t& start, int32_t& end, int32_t width, PaletteMethod me
     store::StoreSeek(readPos);
     store::StoreRead(rgb.data(), rgbBytes, got);
     if (got != rgbBytes) {
-      palette = previous;
       store::StoreTruncate(target);
       return Fail("Fehler beim Lesen");
     }
@@ -668,13 +666,13 @@ bool ReduceColours(int32_t& start, int32_t& end, int32_t width, PaletteMethod me
     store::StoreSeek(writePos);
     store::StoreWrite(out.data(), static_cast<uint32_t>(outBytes), written);
     if (written != static_cast<uint32_t>(outBytes)) {
-      palette = previous;
       store::StoreTruncate(target);
       return Fail("Fehler beim Schreiben");
     }
     writePos += outBytes;
     Progress(2 * rows + y, 3 * rows);
   }
+  store::Palette = palette;
   start = target;
   end = writePos;
   return true;
