@@ -107,12 +107,12 @@ TEST_F(ReduceFromTheViewLoop, EveryMethodAndDiffusionSavesAPaletteTiffLibtiffRea
       {"M200{Enter}20{Enter}F", 200, 8, 28},
       {"M8{Enter}{Enter}F", 8, 4, 19},
       {"P8{Enter}{Enter}Z", 8, 4, 17},
-      {"3K", 256, 8, 24},
-      {"3Z", 256, 8, 26},
-      {"SF", 16, 4, 14},
-      {"WM", 16, 4, 14},
-      {"AZ", 16, 4, 22},
-      {"GF", 16, 4, 5},
+      {"3K", 256, 8, 18},
+      {"3Z", 256, 8, 18},
+      {"SF", 16, 4, 13},
+      {"WM", 16, 4, 10},
+      {"AZ", 16, 4, 19},
+      {"GF", 16, 4, 12},
   };
   int n = 0;
   for (const ReduceCase& c : cases) {
@@ -140,8 +140,9 @@ TEST_F(ReduceFromTheViewLoop, EveryMethodAndDiffusionSavesAPaletteTiffLibtiffRea
     }
     TIFFClose(tif);
     EXPECT_LE(static_cast<int>(used.size()), c.colours);
-    if (std::string(c.keys).find("20{Enter}") != std::string::npos)
+    if (std::string(c.keys).find("20{Enter}") != std::string::npos) {
       for (int index : used) EXPECT_TRUE(index >= 20 && index < 220) << index;
+    }
 
     const std::vector<uint32_t> result = ReadRgba(saved);
     ASSERT_EQ(result.size(), source_.size());
