@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +152,30 @@ TEST_F(ReduceFromTheViewLoop, EveryMethodAndDiffusionSavesAPaletteTiffLibtiffRea
     EXPECT_GE(psnr, c.minPsnr);
     std::printf("%-24s colours %3zu  PSNR %.2f dB\n", c.keys, used.size(), psnr);
   }
+}
+
+TEST_F(ReduceFromTheViewLoop, SavedPaletteIsTheColourMapOfTheSavedImage) {
+  // "P" is refused for the RGB image; after "O" it writes the palette under
+  // the image's name with ".PAL".
+  ASSERT_EQ(Run("P OP256{Enter}FP{Enter}{Enter}S{Enter}{Enter}RED.TIF{Enter}UI{Esc}"), 0);
+  const fs::path pal = Saved("PHOTO.PAL"), tiff = Saved("RED.TIF");
+  ASSERT_FALSE(pal.empty());
+  ASSERT_FALSE(tiff.empty());
+  ASSERT_EQ(fs::file_size(pal), 768u);
+  std::ifstream in(pal, std::ios::binary);
+  std::vector<uint8_t> bytes(768);
+  in.read(reinterpret_cast<char*>(bytes.data()), 768);
+
+  TIFF* tif = TIFFOpen(tiff.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  ASSERT_EQ(TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b), 1);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(bytes[3 * i], r[i] >> 8) << i;
+    EXPECT_EQ(bytes[3 * i + 1], g[i] >> 8) << i;
+    EXPECT_EQ(bytes[3 * i + 2], b[i] >> 8) << i;
+  }
+  TIFFClose(tif);
 }
 
 TEST_F(ReduceFromTheViewLoop, AGreyImageIsRefusedAndNotChanged) {
