@@ -106,6 +106,24 @@ TEST_F(ColourReduce, PopularityPutsForcedBlackFirstThenCellColoursByCount) {
   EXPECT_TRUE(store::ImageModified);
 }
 
+TEST_F(ColourReduce, PopularityWithManyCellsSkipsNearTwinsOfTakenColours) {
+  // Seven cells for three colours: the threshold is 7 div 6 + 8 = 9, so
+  // (240, 0, 0) joins (248, 0, 0) and blue takes the third entry.
+  std::vector<Rgb> px;
+  const std::pair<Rgb, int> counts[] = {{{255, 0, 0}, 10}, {{240, 0, 0}, 8},   {{0, 0, 255}, 6},
+                                        {{0, 255, 0}, 4},  {{255, 255, 0}, 3}, {{0, 255, 255}, 2}};
+  for (const auto& [colour, n] : counts) px.insert(px.end(), n, colour);
+  Put(static_cast<int>(px.size()), px);
+  ASSERT_TRUE(Reduce(PaletteMethod::kPopularity, 3));
+  EXPECT_RGB(store::Palette[0], 0, 0, 0);
+  EXPECT_RGB(store::Palette[1], 248, 0, 0);
+  EXPECT_RGB(store::Palette[2], 0, 0, 248);
+  const std::vector<uint8_t> bytes = Bytes();
+  EXPECT_EQ(bytes[0], 0x11);  // red
+  EXPECT_EQ(bytes[5], 0x11);  // (240, 0, 0)
+  EXPECT_EQ(bytes[9], 0x22);  // blue
+}
+
 TEST_F(ColourReduce, ThreeThreeTwoMapsTheCornersOfTheCube) {
   Put(3, {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}});
   ASSERT_TRUE(Reduce(PaletteMethod::k332, 0));
