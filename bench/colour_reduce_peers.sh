@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Colour reduction beside ImageMagick and pngquant, whole processes on the
 # same image in the same run:
-#   bench/colour_reduce_peers.sh QUOLL_BINARY [WIDTHxHEIGHT] [KEYS]
-# Makes a photo-like RGB TIFF (ImageMagick's rose, enlarged, with a plasma
-# layer for fine detail), reduces it to 256 colours with error diffusion
+#   bench/colour_reduce_peers.sh QUOLL_BINARY [WIDTHxHEIGHT] [KEYS] [IMAGE]
+# Makes a photo-like RGB TIFF (IMAGE: "mixed", ImageMagick's rose enlarged
+# with a plasma layer for fine detail, the default; "rose"; "plasma"), reduces it to 256 colours with error diffusion
 # through quoll's key script (default: median cut, Floyd-Steinberg) and
 # saves it as TIFF; ImageMagick runs "-dither FloydSteinberg -colors 256"
 # from and to TIFF, pngquant from and to PNG. Prints seconds of each and
@@ -12,7 +12,9 @@ set -euo pipefail
 
 quoll="$(realpath "$1")"
 size="${2:-4000x3000}"
-keys="${3:-OM256{Enter}F}"
+default_keys="OM256{Enter}F"
+keys="${3:-$default_keys}"
+image="${4:-mixed}"
 for tool in convert compare pngquant; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (Debian packages imagemagick, pngquant)" >&2; exit 1; }
 done
@@ -21,8 +23,13 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics" "$work/tmp" "$work/home"
 cd "$work/pics"
-convert rose: -resize "$size!" \( -size "$size" -seed 7 plasma:fractal -blur 0x2 \) \
-  -compose blend -define compose:args=70 -composite -depth 8 -type TrueColor -compress none photo.tif
+case "$image" in
+  rose) convert rose: -resize "$size!" -depth 8 -type TrueColor -compress none photo.tif ;;
+  plasma) convert -size "$size" -seed 7 plasma:fractal -blur 0x2 -depth 8 -type TrueColor \
+    -compress none photo.tif ;;
+  *) convert rose: -resize "$size!" \( -size "$size" -seed 7 plasma:fractal -blur 0x2 \) \
+    -compose blend -define compose:args=70 -composite -depth 8 -type TrueColor -compress none photo.tif ;;
+esac
 convert photo.tif photo.png
 
 seconds() {
