@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "machine/cp437.h"
-#include "machine/dos.h"
-#include "machine/machine.h"
 #include "process/nearest_colour.h"
+#include "process/small_files.h"
 #include "store/hooks.h"
 #include "store/line_store.h"
 #include "store/services.h"
@@ -498,42 +497,19 @@ int MedianCut(CellTables& cells, int count, Palette256& palette) {
 }
 
 bool ReadPaletteFile(const PString& name, Palette256& palette) {
-  machine::DosServices& dos = machine::Machine::Current().Dos();
-  const machine::DosResult<uint16_t> opened = dos.Open(name, machine::kOpenRead);
-  if (!opened.Ok()) return !store::DosErrorText(static_cast<int16_t>(opened.error));
-  const machine::DosResult<uint32_t> size = dos.Seek(opened.value, 0, machine::SeekOrigin::kEnd);
-  uint8_t bytes[kPaletteFileBytes];
-  uint16_t error = size.error;
-  if (error == 0 && size.value < kPaletteFileBytes) error = 100;
-  if (error == 0)
-    error = dos.Seek(opened.value, static_cast<int32_t>(size.value) - kPaletteFileBytes,
-                     machine::SeekOrigin::kStart)
-                .error;
-  if (error == 0) {
-    const machine::DosResult<uint32_t> got = dos.Read(opened.value, bytes, kPaletteFileBytes);
-    error = got.error != 0 ? got.error : got.value != kPaletteFileBytes ? 100 : 0;
-  }
-  dos.Close(opened.value);
-  if (error != 0) return !store::DosErrorText(static_cast<int16_t>(error));
-  for (int i = 0; i < 256; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+  // A longer file contributes its last 768 bytes.
+  std::vector<uint8_t> bytes;
+  if (!ReadSmallFile(name, kPaletteFileBytes, true, bytes)) return false;
+  if (bytes.size() < kPaletteFileBytes) return !store::DosErrorText(100);
+  const uint8_t* p = bytes.data() + bytes.size() - kPaletteFileBytes;
+  for (int i = 0; i < 256; ++i) palette[i] = {p[3 * i], p[3 * i + 1], p[3 * i + 2]};
   return true;
 }
 
 bool WritePaletteFile(const PString& name, const Palette256& palette) {
-  uint8_t bytes[kPaletteFileBytes];
-  for (int i = 0; i < 256; ++i) {
-    bytes[3 * i] = palette[i].r;
-    bytes[3 * i + 1] = palette[i].g;
-    bytes[3 * i + 2] = palette[i].b;
-  }
-  machine::DosServices& dos = machine::Machine::Current().Dos();
-  const machine::DosResult<uint16_t> created = dos.Create(name);
-  if (!created.Ok()) return !store::DosErrorText(static_cast<int16_t>(created.error));
-  const machine::DosResult<uint32_t> put = dos.Write(created.value, bytes, kPaletteFileBytes);
-  const uint16_t closeError = dos.Close(created.value);
-  uint16_t error = put.error != 0 ? put.error : put.value != kPaletteFileBytes ? 101 : closeError;
-  if (error != 0) return !store::DosErrorText(static_cast<int16_t>(error));
-  return true;
+  std::vector<uint8_t> bytes;
+  for (const Rgb& c : palette) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+  return WriteSmallFile(name, bytes);
 }
 
 int EffectiveCount(PaletteMethod method, int count) {
