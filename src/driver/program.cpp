@@ -1,5 +1,6 @@
 #include "driver/program.h"
 
+#include "driver/image_commands.h"
 #include "driver/load_and_view.h"
 #include "driver/macros.h"
 #include "driver/module_hooks.h"
@@ -8,6 +9,7 @@
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
+#include "driver/transform_commands.h"
 #include "driver/view_loop.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
@@ -122,6 +124,8 @@ void UnitStartups() {
 void InstallModules() {
   WireModules();
   InstallViewLoop();
+  InstallTransformCommands();
+  InstallImageCommands();
   InstallMacros();
 }
 

@@ -34,6 +34,7 @@ namespace driver {
 
 std::array<ViewCommandProc, static_cast<size_t>(ViewCommand::kCount)> ViewCommands{};
 bool (*CorrectionChangedHook)() = nullptr;
+void (*OrientImageHook)() = nullptr;
 
 namespace {
 
@@ -467,25 +468,7 @@ void ReenterImageMode(ViewState& state) {
 
 void ViewImage() {
   ViewState state;
-  switch (store::ImageDesc.Orientation) {
-    case 2:
-      Run(ViewCommand::kMirrorLeftRight, state);
-      break;
-    case 3:
-      Run(ViewCommand::kRotate180, state);
-      break;
-    case 4:
-      Run(ViewCommand::kMirrorTopBottom, state);
-      break;
-    case 6:
-      Run(ViewCommand::kRotate90, state);
-      break;
-    case 8:
-      Run(ViewCommand::kRotate270, state);
-      break;
-    default:
-      break;
-  }
+  if (OrientImageHook) OrientImageHook();
   TitleShown = TitleShown && !QuickStart;
   CopyToWorkingPalette();
   display::BackgroundColour = {0, 0, 0};

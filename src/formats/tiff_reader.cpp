@@ -310,6 +310,9 @@ bool HeaderReader::Interpret() {
   d.PlanarConfig = static_cast<uint16_t>(TagValue(kTagPlanarConfig, 1));
   d.Planes = d.PlanarConfig == 2 && d.Photometric == 2 ? d.SamplesPerPixel : 1;
   d.FillOrder = static_cast<int16_t>(TagValue(kTagFillOrder, 1));
+  // The view loop brings an image stored turned or mirrored upright.
+  const uint32_t orientation = TagValue(kTagOrientation, 1);
+  d.Orientation = static_cast<int16_t>(orientation >= 1 && orientation <= 8 ? orientation : 1);
   int64_t rowBytes = (int64_t{d.Width} * d.SamplesPerPixel / d.Planes * d.BitsPerSample + 7) / 8;
   if (rowBytes > 0x7FFFFFFF) {
     FormatError(kWrongFormat);
