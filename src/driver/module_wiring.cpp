@@ -12,7 +12,6 @@
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
 #include "store/channels.h"
-#include "ui/reduce_dialog.h"
 #include "ui/save_dialog.h"
 
 namespace driver {
@@ -42,13 +41,6 @@ void SaveCommand(ViewState&) {
   ui::SaveImageDialog(ViewedImageName, changed);
 }
 
-// "O": the image becomes a palette image; the view is entered anew.
-void ColourReductionCommand(ViewState& state) {
-  if (ui::ReduceDialog(ViewedImageName)) state.Redraw = true;
-}
-
-void SavePaletteCommand(ViewState&) { ui::SavePaletteDialog(ViewedImageName); }
-
 void DetectWithOptions() { display::DetectAdapter(NoVesa); }
 
 // Start-up: text mode 3 and page 0 to return to, no graphics, adapter 0
@@ -74,12 +66,6 @@ void WireFormats() {
   ViewCommands[static_cast<size_t>(ViewCommand::kSave)] = SaveCommand;
 }
 
-// Colour reduction and the palette file.
-void WireProcess() {
-  ViewCommands[static_cast<size_t>(ViewCommand::kColourReduction)] = ColourReductionCommand;
-  ViewCommands[static_cast<size_t>(ViewCommand::kSavePalette)] = SavePaletteCommand;
-}
-
 void WireDisplay() {
   display::SlideShowFlag = &SlideShow;
   DetectAdapterHook = DetectWithOptions;
@@ -89,7 +75,6 @@ void WireDisplay() {
 
 void WireModules() {
   WireFormats();
-  WireProcess();
   WireDisplay();
 }
 

@@ -15,10 +15,7 @@ void WireFormats();
 // follows, and the return to text mode after a slide show.
 void WireDisplay();
 
-// The image commands: colour reduction ("O") and saving the palette ("P").
-void WireProcess();
-
-// All of the above; the start-up calls it before anything runs.
+// Both of the above; the start-up calls it before anything runs.
 void WireModules();
 
 }  // namespace driver
