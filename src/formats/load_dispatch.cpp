@@ -4,6 +4,7 @@
 
 #include "formats/bmp_reader.h"
 #include "formats/gif_reader.h"
+#include "formats/jpeg_reader.h"
 #include "formats/pcd_reader.h"
 #include "formats/pcx_reader.h"
 #include "formats/targa_reader.h"
@@ -34,6 +35,7 @@ std::array<FormatParts, 7> parts = [] {
   p[static_cast<int>(ImageFormat::kGif)] = {ReadGifHeader, ReadGifImage, nullptr};
   p[static_cast<int>(ImageFormat::kTarga)] = {ReadTargaHeader, ReadTargaImage, nullptr};
   p[static_cast<int>(ImageFormat::kPhotoCd)] = {ReadPcdHeader, ReadPcdImage, nullptr};
+  p[static_cast<int>(ImageFormat::kJpeg)] = {ReadJpegHeader, ReadJpegImage, ReleaseJpeg};
   return p;
 }();
 
