@@ -12,7 +12,10 @@
 #include "driver/view_loop.h"
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
+#include "print/print_dialog.h"
+#include "print/print_output.h"
 #include "store/channels.h"
+#include "store/image_desc.h"
 #include "ui/save_dialog.h"
 
 namespace driver {
@@ -42,6 +45,13 @@ void SaveCommand(ViewState&) {
   ui::SaveImageDialog(ViewedImageName, changed);
 }
 
+// "D" and the main menu's print item print the image being viewed.
+void PrintCommand(ViewState&) {
+  bool changed = false;
+  print::PrintDialog(ViewedImageName, changed);
+  if (changed) store::ImageModified = true;
+}
+
 void DetectWithOptions() { display::DetectAdapter(NoVesa); }
 
 // Start-up: text mode 3 and page 0 to return to, no graphics, adapter 0
@@ -67,6 +77,11 @@ void WireFormats() {
   ViewCommands[static_cast<size_t>(ViewCommand::kSave)] = SaveCommand;
 }
 
+void WirePrint() {
+  ViewCommands[static_cast<size_t>(ViewCommand::kPrint)] = PrintCommand;
+  PrinterStartupHook = print::PrinterStartup;
+}
+
 void WireDisplay() {
   display::SlideShowFlag = &SlideShow;
   DetectAdapterHook = DetectWithOptions;
@@ -78,6 +93,7 @@ void WireDisplay() {
 void WireModules() {
   WireFormats();
   WireDisplay();
+  WirePrint();
 }
 
 }  // namespace driver
