@@ -1,5 +1,6 @@
 #include "driver/module_wiring.h"
 
+#include "config/configuration.h"
 #include "display/adapters.h"
 #include "display/detect.h"
 #include "display/graphics.h"
@@ -41,6 +42,10 @@ void SaveCommand(ViewState&) {
   ui::SaveImageDialog(ViewedImageName, changed);
 }
 
+// Start-up: the configuration file, or the defaults when it is missing,
+// outdated or made for other hardware.
+void LoadConfiguration() { config::ApplyConfiguration(config::ConfigFileName()); }
+
 void DetectWithOptions() { display::DetectAdapter(NoVesa); }
 
 // Start-up: text mode 3 and page 0 to return to, no graphics, adapter 0
@@ -69,6 +74,7 @@ void WireFormats() {
 void WireDisplay() {
   display::SlideShowFlag = &SlideShow;
   DetectAdapterHook = DetectWithOptions;
+  LoadConfigurationHook = LoadConfiguration;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
 }
