@@ -82,6 +82,16 @@ void WriteLines(const PString (&lines)[N]) {
   for (const PString& line : lines) store::WriteLn(line);
 }
 
+// The lines of a hint window that they fill exactly: no line feed after the
+// last, so nothing scrolls away.
+template <size_t N>
+void WriteHint(const PString (&lines)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (i) store::WriteLn();
+    store::Write(lines[i]);
+  }
+}
+
 void Beep() { store::Write("\a"); }
 
 display::AdapterDef& CurrentDef() { return display::AdapterTable()[display::CurrentAdapter.index]; }
@@ -96,9 +106,9 @@ uint8_t ChooseAdapter() {
   store::TextWindowSave wide, narrow;
   store::TextWindowAttr = kHintAttr;
   store::OpenTextWindow(1, 21, 79, 25, "─ Hinweis ─"_cp437.Str(), "", wide);
-  WriteLines(kAdapterHint);
+  WriteHint(kAdapterHint);
   store::OpenTextWindow(1, 7, 28, 16, "─ Hinweis ─"_cp437.Str(), "", narrow);
-  WriteLines(kChipHint);
+  WriteHint(kChipHint);
   store::TextWindowAttr = kWindowAttr;
   std::vector<PString> names;
   for (const display::AdapterDef& def : display::AdapterTable()) names.emplace_back(def.name);

@@ -1,6 +1,7 @@
 #include "driver/module_wiring.h"
 
 #include "config/configuration.h"
+#include "config/setup_dialog.h"
 #include "display/adapters.h"
 #include "display/detect.h"
 #include "display/graphics.h"
@@ -13,6 +14,7 @@
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
 #include "store/channels.h"
+#include "ui/file_selector_viewer.h"
 #include "ui/save_dialog.h"
 
 namespace driver {
@@ -42,9 +44,13 @@ void SaveCommand(ViewState&) {
   ui::SaveImageDialog(ViewedImageName, changed);
 }
 
-// Start-up: the configuration file, or the defaults when it is missing,
-// outdated or made for other hardware.
-void LoadConfiguration() { config::ApplyConfiguration(config::ConfigFileName()); }
+// Start-up: the configuration file; one that is outdated, unreadable or made
+// for other hardware runs the set-up dialog. Without a file the defaults
+// are used.
+void LoadConfiguration() {
+  if (config::ApplyConfiguration(config::ConfigFileName()) == config::ConfigOutcome::kDialogNeeded)
+    config::RunSetupDialog();
+}
 
 void DetectWithOptions() { display::DetectAdapter(NoVesa); }
 
@@ -75,6 +81,7 @@ void WireDisplay() {
   display::SlideShowFlag = &SlideShow;
   DetectAdapterHook = DetectWithOptions;
   LoadConfigurationHook = LoadConfiguration;
+  ui::SetupDialogHook = config::ConfigureDialog;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
 }
