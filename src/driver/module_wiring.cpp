@@ -14,6 +14,7 @@
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
 #include "store/channels.h"
+#include "ui/file_operations.h"
 #include "ui/file_selector_viewer.h"
 #include "ui/save_dialog.h"
 
@@ -82,6 +83,7 @@ void WireDisplay() {
   DetectAdapterHook = DetectWithOptions;
   LoadConfigurationHook = LoadConfiguration;
   ui::SetupDialogHook = config::ConfigureDialog;
+  ui::DeleteFilesHook = ui::DeleteFiles;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
 }
