@@ -32,4 +32,10 @@ class MarkedList {
 // F2: "<text> löschen" (default N), then every file of the operand.
 void DeleteFiles(const PString& operand);
 
+// Copies source to target in a window that reports what it does; the
+// target gets the source's date, time and attributes plus the archive bit.
+// A copy onto the file itself is refused; a copy that fails on the way
+// deletes only its own partial target, never the source.
+bool CopyFile(const PString& source, const PString& target);
+
 }  // namespace ui
