@@ -170,7 +170,9 @@ bool ModeListPass() {
     store::WriteLn();
     if (answer == ModeAnswer::kEscape) return false;
     if (answer == ModeAnswer::kBack) {
-      int up = 3;
+      // The cursor stands below this row's answer: up past it and its
+      // heading to the previous row's heading (its extra question too).
+      int up = 4;
       if (i == 0) {
         up = 2;
       } else {
