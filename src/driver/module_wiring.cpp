@@ -1,5 +1,9 @@
 #include "driver/module_wiring.h"
 
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/setup_dialog.h"
 #include "display/adapters.h"
 #include "display/detect.h"
 #include "display/graphics.h"
@@ -14,8 +18,11 @@
 #include "formats/load_dispatch.h"
 #include "print/print_dialog.h"
 #include "print/print_output.h"
+#include "print/printers.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
+#include "ui/file_operations.h"
+#include "ui/file_selector_viewer.h"
 #include "ui/save_dialog.h"
 
 namespace driver {
@@ -43,6 +50,39 @@ bool LoadIntoImageChannel(const PString& fileName) {
 void SaveCommand(ViewState&) {
   bool changed = false;
   ui::SaveImageDialog(ViewedImageName, changed);
+}
+
+// Start-up: the configuration file; one that is outdated, unreadable or made
+// for other hardware runs the set-up dialog. Without a file the defaults
+// are used.
+// The configured printer, port, paper, margins and job files go to the
+// print settings.
+void HandOverPrinterSetup() {
+  const config::PrinterSetup& p = config::Printer;
+  print::Settings.printer = p.printer;
+  print::Settings.output = p.port;
+  print::Settings.paper = p.paper;
+  print::Settings.marginLeft = ui::Real48ToDouble(p.margins[config::kMarginLeft]);
+  print::Settings.marginRight = ui::Real48ToDouble(p.margins[config::kMarginRight]);
+  print::Settings.marginTop = ui::Real48ToDouble(p.margins[config::kMarginTop]);
+  print::Settings.marginBottom = ui::Real48ToDouble(p.margins[config::kMarginBottom]);
+  print::PrePrintName = p.prePrintFile;
+  print::PostPrintName = p.postPrintFile;
+}
+
+std::vector<PString> PrinterNames() {
+  return {print::kPrinterNames.begin(), print::kPrinterNames.end()};
+}
+
+void LoadConfiguration() {
+  if (config::ApplyConfiguration(config::ConfigFileName()) == config::ConfigOutcome::kDialogNeeded)
+    config::RunSetupDialog();
+  HandOverPrinterSetup();
+}
+
+void ConfigureFromSelector() {
+  config::ConfigureDialog();
+  HandOverPrinterSetup();
 }
 
 // "D" and the main menu's print item print the image being viewed.
@@ -85,6 +125,10 @@ void WirePrint() {
 void WireDisplay() {
   display::SlideShowFlag = &SlideShow;
   DetectAdapterHook = DetectWithOptions;
+  LoadConfigurationHook = LoadConfiguration;
+  ui::SetupDialogHook = ConfigureFromSelector;
+  config::PrinterNamesHook = PrinterNames;
+  ui::DeleteFilesHook = ui::DeleteFiles;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
   InstallModeSetWrapperHook = display::InstallModeSetWrapper;
