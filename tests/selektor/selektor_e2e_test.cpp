@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "formats/tiff_test_support.h"
+#include "host/png.h"
+#include "machine/frame.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -24,14 +27,18 @@ class SelektorFromTheShell : public ::testing::Test {
     fs::create_directories(Pictures());
     fs::create_directories(Home());
     fs::create_directories(dir_.Path() / "tmp");
-    for (const char* name : {"BILD.TIF", "zwei.tif", "drei.pcx", "vier.gif"}) MakeTiff(name);
+    MakeTiff("BILD.TIF", 0x20);
+    MakeTiff("zwei.tif", 0x80);
+    MakeTiff("drei.pcx", 0xE0);
+    MakeTiff("vier.gif", 0xE0);
   }
   fs::path Pictures() const { return dir_.Path() / "pics"; }
   fs::path Home() const { return dir_.Path() / "home"; }
 
-  void MakeTiff(const std::string& name) {
+  // A small grey TIFF of one value.
+  void MakeTiff(const std::string& name, uint8_t grey) {
     tiff_testing::TiffBuilder b;
-    b.Image(16, 8, 8, 1, 1, std::vector<uint8_t>(16 * 8, 0x80));
+    b.Image(16, 8, 8, 1, 1, std::vector<uint8_t>(16 * 8, grey));
     std::vector<uint8_t> bytes = b.Build();
     std::ofstream(Pictures() / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -149,12 +156,32 @@ TEST_F(SelektorFromTheShell, FilesPickedInTheSelectorGoInTheListWithTheirWaits) 
 }
 
 TEST_F(SelektorFromTheShell, SlideShowsTheChosenImagesAndEndsWithZero) {
-  // The viewer gets its own keys: it runs the list and is left with Esc.
-  const int code = Run(QUOLL_SLIDE_BINARY, "-W2 '(*.TIF)'", "", "{wait 5000}{Esc}{Esc}");
+  MakeTiff("drei.tif", 0xE0);
+  // The viewer gets its own keys: a snapshot in the middle of each image's
+  // two seconds (virtual clock), then Esc where the list has ended.
+  std::string keys;
+  for (int i = 0; i < 3; ++i)
+    keys += std::string(i == 0 ? "{wait 1000}" : "{wait 2000}") + "{snap " +
+            (dir_.Path() / ("slide" + std::to_string(i) + ".png")).string() + "}";
+  const int code = Run(QUOLL_SLIDE_BINARY, "-W2 '(*.TIF)'", "", keys + "{Esc}{Esc}");
   EXPECT_EQ(code, 0) << output_;
-  EXPECT_NE(output_.find("BILD.TIF"), std::string::npos) << output_;
-  EXPECT_NE(output_.find("ZWEI.TIF"), std::string::npos) << output_;
   EXPECT_EQ(Batch(), "Q:\\quoll.exe @Q:\\AUTOQLL.LST -W2\r\n");
+  // Each wait shows its own image: the grey in the middle of the screen is
+  // that image's, one after another (a text screen would be black).
+  std::vector<int> greys;
+  for (int i = 0; i < 3; ++i) {
+    machine::Frame frame;
+    ASSERT_TRUE(
+        host::ReadPng((dir_.Path() / ("slide" + std::to_string(i) + ".png")).string(), frame))
+        << i;
+    const uint32_t middle =
+        frame.pixels[static_cast<size_t>(frame.height / 2) * frame.width + frame.width / 2];
+    greys.push_back(static_cast<int>(middle & 0xFF));
+  }
+  std::sort(greys.begin(), greys.end());
+  // The DAC holds 6 bits: within 4 of the file's value.
+  const int expected[3] = {0x20, 0x80, 0xE0};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(greys[static_cast<size_t>(i)], expected[i], 4) << i;
 }
 
 }  // namespace
