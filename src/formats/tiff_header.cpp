@@ -45,21 +45,27 @@ bool IsIntegerType(uint16_t type) {
 }
 
 // A resolution as the descriptor's signed 32-bit fraction: as it is when
-// it fits, else reduced and then halved until both parts fit (the value
-// stays, give or take rounding).
+// both parts fit, else the nearest fraction with the largest denominator
+// that lets the numerator fit too (values beyond the range become the
+// largest).
 void FitFraction(uint64_t num, uint64_t den, int32_t& outNum, int32_t& outDen) {
   constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
-  if (num > kMax || den > kMax) {
-    const uint64_t g = std::gcd(num, den);
-    num /= g;
-    den /= g;
+  if (num <= kMax && den <= kMax) {
+    outNum = static_cast<int32_t>(num);
+    outDen = static_cast<int32_t>(den);
+    return;
   }
-  while (num > kMax || den > kMax) {
-    num >>= 1;
-    den >>= 1;
+  const double value = static_cast<double>(num) / static_cast<double>(den);
+  if (value >= static_cast<double>(kMax)) {
+    outNum = static_cast<int32_t>(kMax);
+    outDen = 1;
+    return;
   }
-  outNum = static_cast<int32_t>(num);
-  outDen = static_cast<int32_t>(std::max<uint64_t>(den, 1));
+  const double fit = value >= 1 ? std::floor(static_cast<double>(kMax) / value) : kMax;
+  const uint64_t newDen =
+      std::max<uint64_t>(1, std::min<uint64_t>(den, static_cast<uint64_t>(fit)));
+  outNum = static_cast<int32_t>(std::min<double>(std::llround(value * newDen), kMax));
+  outDen = static_cast<int32_t>(newDen);
 }
 
 // Colour samples a pixel of a photometric interpretation has; further

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "formats/tiff_reader.h"
-#include "machine/cp437.h"
 #include "libtiff_peer.h"
+#include "machine/cp437.h"
 #include "tiff_test_support.h"
 
 namespace {
