@@ -1,0 +1,127 @@
+// The real quoll binary, headless, on TIFF files from other writers: a key
+// script that runs out while the reader asks a question ends the program
+// with the script's exit code (no abort at exit), an RGB image with an
+// alpha sample is shown in its colours, and a tiled file is refused with a
+// German text before any graphics mode.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/tiff_test_support.h"
+#include "host/png.h"
+#include "machine/frame.h"
+#include "store/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tiff_testing::TiffBuilder;
+
+class TiffFilesFromTheShell : public ::testing::Test {
+ protected:
+  TiffFilesFromTheShell() {
+    for (const char* d : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / d);
+  }
+
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_.Path() / "pics" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // /Q: straight to the image. Standard error is kept for the checks.
+  int Run(const std::string& file, const std::string& keys) {
+    const fs::path pics = dir_.Path() / "pics";
+    const std::string command =
+        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
+        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
+        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>'" +
+        (dir_.Path() / "stderr.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Stderr() const {
+    std::ifstream in(dir_.Path() / "stderr.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
+
+  testing_support::TempDir dir_;
+};
+
+std::vector<uint8_t> Pixels(size_t n, uint8_t value) { return std::vector<uint8_t>(n, value); }
+
+TEST_F(TiffFilesFromTheShell, AScriptThatEndsAtAQuestionEndsWithItsExitCode) {
+  // Two images: "Dieses Bild überspringen".
+  TiffBuilder first;
+  first.Image(8, 4, 8, 1, 1, Pixels(32, 1));
+  auto two = first.Build();
+  {
+    TiffBuilder second;
+    second.Image(6, 2, 8, 1, 1, Pixels(12, 2));
+    auto tail = second.Build();
+    const uint32_t at = static_cast<uint32_t>(two.size());
+    // The second file's directory moves behind the first file; its strip
+    // offsets point into the first file's data, which is as good.
+    const uint32_t ifd = tail[4] | tail[5] << 8 | tail[6] << 16 | uint32_t{tail[7]} << 24;
+    two.insert(two.end(), tail.begin() + ifd, tail.end());
+    for (int i = 0; i < 4; ++i) two[first.NextIfdField() + i] = static_cast<uint8_t>(at >> (8 * i));
+  }
+  Put("two.tif", two);
+  // BitsPerSample of one value for three samples: "Datei entspricht nicht
+  // TIFF-Konvention! Weiter".
+  TiffBuilder count;
+  count.Image(4, 4, 8, 3, 2, Pixels(48, 3)).Short(258, {8});
+  Put("count.tif", count.Build());
+  // A code outside the table: "Fehler in LZW-Kodierung. Weiter", asked in
+  // the data pass.
+  TiffBuilder lzw;
+  lzw.Image(8, 4, 8, 1, 1, {}, 4).Short(259, {5}).Data({0x80, 0x4B, 0x00, 0x00});
+  lzw.Long(279, {4});
+  Put("lzw.tif", lzw.Build());
+
+  for (const char* file : {"two.tif", "count.tif", "lzw.tif"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Run(file, "{wait 10}"), 3);
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("key script is used up"), std::string::npos) << err;
+    EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
+    EXPECT_EQ(err.find("machine fault"), std::string::npos) << err;
+  }
+}
+
+TEST_F(TiffFilesFromTheShell, RgbWithAnAlphaSampleShowsItsColours) {
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < 40 * 30; ++i) rgba.insert(rgba.end(), {200, 100, 50, 128});
+  TiffBuilder b;
+  b.Image(40, 30, 8, 4, 2, rgba).Short(338, {2});  // ExtraSamples: unassociated alpha
+  Put("rgba.tif", b.Build());
+  EXPECT_EQ(Run("rgba.tif", "{snap " + Path("rgba.png") + "}{Esc}"), 0) << Stderr();
+  machine::Frame f;
+  ASSERT_TRUE(host::ReadPng(Path("rgba.png"), f));
+  EXPECT_EQ(f.pixels[static_cast<size_t>(f.height / 2) * f.width + f.width / 2], 0xC86432u);
+}
+
+TEST_F(TiffFilesFromTheShell, ATiledFileIsRefusedInTextMode) {
+  TiffBuilder b;
+  b.Image(32, 32, 8, 1, 1, Pixels(1024, 5)).Long(322, {16}).Long(323, {16});
+  Put("tiled.tif", b.Build());
+  Run("tiled.tif", "{text " + Path("tiled.txt") + "}{Esc}{Esc}");
+  std::ifstream in(Path("tiled.txt"));
+  ASSERT_TRUE(in) << "no text screen: " << Stderr();
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_NE(s.str().find("TIFF-Dateien mit Kacheln (Tiles) werden nicht unterstützt!"),
+            std::string::npos)
+      << s.str();
+}
+
+}  // namespace
