@@ -286,7 +286,9 @@ bool ImageReader::Run() {
   if (heapBytes > 0 && !heap.Take(heapBytes)) return false;
   if (!ccitt) row_.assign(shape_.fileBytes, 0);
 
-  reverseBits_ = d.FillOrder == 2 && c != kCompressionNone;
+  // FillOrder 2: the file's bytes are reversed as they are read, before
+  // any decoding, as libtiff does for every compression.
+  reverseBits_ = d.FillOrder == 2;
   store::ImageStart = ch.ChannelPos();
   uint16_t dosError = 0;
   if (!file_.Open(fileName_, dosError)) {
@@ -373,7 +375,7 @@ bool ImageReader::ReadRows(int32_t plane) {
     int64_t offset;
     if (!packed) {
       if (!StripOffset(strip, offset) || !file_.Seek(offset + rowInStrip * length) ||
-          !file_.ReadExact(row_.data(), length)) {
+          ReadFile(row_.data(), length) != length) {
         return ReadFailed();
       }
     } else {
@@ -537,7 +539,6 @@ bool ImageReader::MergeFourBitPlanes() {
 
 bool StoreTiffRow(int channel, uint8_t* row, uint32_t length, int32_t rowNumber, int32_t plane) {
   const auto& d = ImageDesc;
-  if (d.FillOrder == 2 && d.Compression == kCompressionNone) ReverseBits(row, length);
   uint32_t written = 0;
   store::Channels[channel].ChannelWrite(row, length, written);
   if (written < length) {

@@ -25,9 +25,9 @@ void ReadTagString(uint16_t tag, store::PString& text);
 void DefaultGrayCurve();
 void BuildGrayPalette();
 
-// Writes one decoded row through the channel (bits reversed first for
-// uncompressed FillOrder 2 data), reports progress and polls the abort hook
-// every 16 rows. False with LastErrorText set when the store is full, or
+// Writes one decoded row through the channel (the bits of FillOrder 2
+// files were reversed as they were read), reports progress and polls the
+// abort hook every 16 rows. False with LastErrorText set when the store is full, or
 // false without a text of its own after an abort.
 bool StoreTiffRow(int channel, uint8_t* row, uint32_t length, int32_t rowNumber, int32_t plane);
 

@@ -141,6 +141,25 @@ TEST_F(TiffWild, ResolutionsUnsignedAndInRange) {
   }
 }
 
+// FillOrder 2 reverses the bits of the file's bytes before anything else,
+// so that the extra samples are dropped from pixels in their real order.
+TEST_F(TiffWild, ExtraSamplesOfReversedBytes) {
+  const uint8_t kReversedNibbles[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  std::vector<uint8_t> file;  // 4-bit grey and 4-bit alpha a pixel, bits reversed
+  for (int i = 0; i < 6 * 2; ++i) {
+    const int grey = (i * 5) & 15, alpha = 15 - grey;
+    file.push_back(static_cast<uint8_t>(kReversedNibbles[alpha] << 4 | kReversedNibbles[grey]));
+  }
+  TiffBuilder b;
+  b.Image(6, 2, 4, 2, 1, file).Short(266, {2}).Short(338, {2});
+  ASSERT_TRUE(Load(Put("FILL.TIF", b.Build())));
+  const auto libtiff = peer::LibtiffDecode((m_.Dir().Path() / "FILL.TIF").string(), 0);
+  ASSERT_TRUE(libtiff.ok) << libtiff.error;
+  EXPECT_EQ(store::ImageDesc.BytesPerRow, 3);
+  EXPECT_EQ(StoreBytes(), libtiff.rows);
+  EXPECT_EQ(StoreBytes(), (std::vector<uint8_t>{0x05, 0xAF, 0x49, 0xE3, 0x8D, 0x27}));
+}
+
 // A file claiming far more rows than heap and swap can take is refused
 // before a row is stored, however little data it has.
 TEST_F(TiffWild, ImagesTooLargeForTheStoreAreRefusedAtOnce) {
