@@ -1,8 +1,9 @@
 // The real quoll binary, headless, on TIFF files from other writers: a key
 // script that runs out while the reader asks a question ends the program
 // with the script's exit code (no abort at exit), an RGB image with an
-// alpha sample is shown in its colours, and a tiled file is refused with a
-// German text before any graphics mode.
+// alpha sample is shown in its colours, a tiled file is refused with a
+// German text before any graphics mode, and the grey curve of one image of
+// a list does not reach the next.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,19 +36,23 @@ class TiffFilesFromTheShell : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  // /Q: straight to the image. Standard error is kept for the checks.
-  int Run(const std::string& file, const std::string& keys) {
+  // /Q: straight to the image. Standard output and error are kept for the
+  // checks.
+  int Run(const std::string& file, const std::string& keys, const std::string& env = "") {
     const fs::path pics = dir_.Path() / "pics";
-    const std::string command =
-        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
-        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
-        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>'" +
-        (dir_.Path() / "stderr.txt").string() + "'";
+    const std::string command = "cd '" + pics.string() + "' && env " + env +
+                                " QUOLL_DISPLAY=none QUOLL_KEYS='" + keys + "' QUOLL_HOME='" +
+                                (dir_.Path() / "home").string() + "' TMPDIR='" +
+                                (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file +
+                                " >'" + (dir_.Path() / "stdout.txt").string() + "' 2>'" +
+                                (dir_.Path() / "stderr.txt").string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string Stderr() const {
-    std::ifstream in(dir_.Path() / "stderr.txt");
+  std::string Stderr() const { return Text("stderr.txt"); }
+  std::string Stdout() const { return Text("stdout.txt"); }
+  std::string Text(const std::string& name) const {
+    std::ifstream in(dir_.Path() / name);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -107,21 +112,54 @@ TEST_F(TiffFilesFromTheShell, RgbWithAnAlphaSampleShowsItsColours) {
   EXPECT_EQ(Run("rgba.tif", "{snap " + Path("rgba.png") + "}{Esc}"), 0) << Stderr();
   machine::Frame f;
   ASSERT_TRUE(host::ReadPng(Path("rgba.png"), f));
-  EXPECT_EQ(f.pixels[static_cast<size_t>(f.height / 2) * f.width + f.width / 2], 0xC86432u);
+  EXPECT_EQ(f.pixels[static_cast<size_t>(f.height / 2) * f.width + f.width / 2] & 0xFFFFFF,
+            0xC86432u);
 }
 
 TEST_F(TiffFilesFromTheShell, ATiledFileIsRefusedInTextMode) {
   TiffBuilder b;
   b.Image(32, 32, 8, 1, 1, Pixels(1024, 5)).Long(322, {16}).Long(323, {16});
   Put("tiled.tif", b.Build());
-  Run("tiled.tif", "{text " + Path("tiled.txt") + "}{Esc}{Esc}");
-  std::ifstream in(Path("tiled.txt"));
-  ASSERT_TRUE(in) << "no text screen: " << Stderr();
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_NE(s.str().find("TIFF-Dateien mit Kacheln (Tiles) werden nicht unterstützt!"),
+  Run("tiled.tif", "{wait 10}{Esc}{Esc}");
+  // The text screen as the program wrote it, mirrored to standard output.
+  const std::string out = Stdout();
+  EXPECT_NE(out.find("TIFF-Dateien mit Kacheln (Tiles) werden nicht unterstützt!"),
             std::string::npos)
-      << s.str();
+      << out;
+  EXPECT_EQ(out.find("Graphikmodus"), std::string::npos) << out;
+}
+
+// The first image of the list has a full curve of dark greys; the second a
+// curve of two values for 256 levels, which does not fit and leaves the
+// linear greys that libtiff shows.
+TEST_F(TiffFilesFromTheShell, ACurveOfOneImageOfAListDoesNotReachTheNext) {
+  std::vector<uint8_t> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint8_t>(i);
+  TiffBuilder dark;
+  dark.Image(16, 16, 8, 1, 1, ramp).Short(291, std::vector<uint32_t>(256, 3000));
+  Put("dark.tif", dark.Build());
+  TiffBuilder second;
+  second.Image(16, 16, 8, 1, 1, ramp).Short(291, {2000, 0});
+  Put("second.tif", second.Build());
+  std::ofstream(dir_.Path() / "pics" / "list.lst") << "dark.tif\r\nsecond.tif\r\n";
+  const std::string keys = "{wait 10}{Esc}{wait 10}{snap " + Path("second.png") + "}{Esc}{Esc}";
+  Run("@list.lst", keys, "QUOLL_ADAPTER=vga");
+  machine::Frame f;
+  ASSERT_TRUE(host::ReadPng(Path("second.png"), f)) << Stderr();
+  ASSERT_EQ(f.width, 320);
+  // 1:1, centred on multiples of 8; grey g through the 6-bit DAC.
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t k = static_cast<uint32_t>(ramp[y * 16 + x]) >> 2;
+      const uint32_t v = (k << 2) | (k >> 4);
+      const uint32_t shown = f.pixels[static_cast<size_t>(88 + y) * f.width + 152 + x] & 0xFFFFFF;
+      if (shown != (v << 16 | v << 8 | v) && wrong++ == 0) {
+        ADD_FAILURE() << "(" << x << ", " << y << ") shows " << std::hex << shown;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
