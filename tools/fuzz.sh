@@ -20,7 +20,7 @@ targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
   for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
-cmake --build "$build" -j"${QUOLL_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+cmake --build "$build" -j"${QUOLL_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 tools/fuzz_seeds.py "$build/fixtures" "$build/corpus"
 

@@ -3,21 +3,13 @@
 #include "display/adapter_routines.h"
 #include "display/adapters.h"
 #include "display/screen_state.h"
+#include "display/vga_registers.h"
 #include "machine/machine.h"
 
 namespace display {
 namespace {
 
-// Register ports and indexes the bank switches use.
-constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kGraphicsIndex = 0x3CE;
-constexpr uint16_t kMiscOutputWrite = 0x3C2;
-constexpr uint16_t kMiscOutputRead = 0x3CC;
-constexpr uint16_t kTsengSegmentSelect = 0x3CD;
-constexpr uint16_t kW32ExtendedSegment = 0x3CB;
-constexpr uint16_t kAtiIndex = 0x1CE;
-constexpr uint16_t kOakData = 0x3DF;
-
+// Bank registers behind the index ports.
 constexpr uint8_t kVideoSevenBankBit0 = 0xF9;
 constexpr uint8_t kVideoSevenBankHigh = 0xF6;
 constexpr uint8_t kAtiBankRegister = 0xB2;
@@ -28,11 +20,7 @@ constexpr uint8_t kParadiseBank = 0x09;
 
 uint16_t videoSevenBank = kNoBank;
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
-
-uint16_t IndexedWord(uint8_t index, uint8_t value) {
-  return static_cast<uint16_t>((value << 8) | index);
-}
+using machine::Pc;
 
 uint8_t ReadIndexed(uint16_t indexPort, uint8_t index) {
   Pc().Out(indexPort, index);
@@ -50,54 +38,56 @@ void BankNone(uint16_t) {}
 
 void BankEt3000(uint16_t b) {
   // Write segment in bits 2-0, read segment in bits 5-3, 64 KB segments.
-  Pc().Out(kTsengSegmentSelect, static_cast<uint8_t>(b | (b << 3) | 0x40));
+  Pc().Out(vga::kTsengSegmentSelect, static_cast<uint8_t>(b | (b << 3) | 0x40));
 }
 
 void BankEt4000(uint16_t b) {
   // Write bank in the low nibble, read bank in the high one.
-  Pc().Out(kTsengSegmentSelect, static_cast<uint8_t>(b | (b << 4)));
+  Pc().Out(vga::kTsengSegmentSelect, static_cast<uint8_t>(b | (b << 4)));
 }
 
 void BankW32(uint16_t b) {
-  Pc().Out(kTsengSegmentSelect, static_cast<uint8_t>((b & 0x0F) * 0x11));
-  uint8_t old = Pc().In(kW32ExtendedSegment);
-  Pc().Out(kW32ExtendedSegment, static_cast<uint8_t>(((b >> 4) & 3) * 0x11 | (old & 0xCC)));
+  Pc().Out(vga::kTsengSegmentSelect, static_cast<uint8_t>((b & 0x0F) * 0x11));
+  uint8_t old = Pc().In(vga::kW32ExtendedSegment);
+  Pc().Out(vga::kW32ExtendedSegment, static_cast<uint8_t>(((b >> 4) & 3) * 0x11 | (old & 0xCC)));
 }
 
 void BankVideoSeven(uint16_t b) {
   if (b == videoSevenBank) return;
   videoSevenBank = b;
-  Pc().OutW(kSequencerIndex, IndexedWord(kVideoSevenBankBit0, static_cast<uint8_t>(b & 1)));
-  uint8_t misc = Pc().In(kMiscOutputRead);
+  Pc().OutW(vga::kSequencerIndex,
+            vga::IndexedWord(kVideoSevenBankBit0, static_cast<uint8_t>(b & 1)));
+  uint8_t misc = Pc().In(vga::kMiscOutputRead);
   misc = static_cast<uint8_t>((misc & ~0x20) | ((b & 2) ? 0x20 : 0));
-  Pc().Out(kMiscOutputWrite, misc);
-  uint8_t high = ReadIndexed(kSequencerIndex, kVideoSevenBankHigh);
+  Pc().Out(vga::kMiscOutputWrite, misc);
+  uint8_t high = ReadIndexed(vga::kSequencerIndex, kVideoSevenBankHigh);
   high = static_cast<uint8_t>((high & 0xF0) | ((b & 4) ? 0x05 : 0));
-  Pc().OutW(kSequencerIndex, IndexedWord(kVideoSevenBankHigh, high));
+  Pc().OutW(vga::kSequencerIndex, vga::IndexedWord(kVideoSevenBankHigh, high));
 }
 
 void ForgetVideoSevenBank() { videoSevenBank = kNoBank; }
 
 void BankAti(uint16_t b) {
-  uint8_t old = ReadIndexed(kAtiIndex, kAtiBankRegister);
-  Pc().OutW(kAtiIndex,
-            IndexedWord(kAtiBankRegister, static_cast<uint8_t>((b << 1) | (old & 0xE1))));
+  uint8_t old = ReadIndexed(vga::kAtiIndex, kAtiBankRegister);
+  Pc().OutW(vga::kAtiIndex,
+            vga::IndexedWord(kAtiBankRegister, static_cast<uint8_t>((b << 1) | (old & 0xE1))));
 }
 
 void BankTrident(uint16_t b) {
   // The chip inverts bit 1 of what is written, so this stores the bank itself.
-  Pc().OutW(kSequencerIndex, IndexedWord(kTridentBankRegister, static_cast<uint8_t>(b ^ 2)));
+  Pc().OutW(vga::kSequencerIndex,
+            vga::IndexedWord(kTridentBankRegister, static_cast<uint8_t>(b ^ 2)));
 }
 
 void BankParadise(uint16_t b) {
   // The bank register counts 4 KB units.
-  Pc().OutW(kGraphicsIndex, IndexedWord(kParadiseLock, kParadiseUnlockValue));
-  Pc().OutW(kGraphicsIndex, IndexedWord(kParadiseBank, static_cast<uint8_t>(b << 4)));
+  Pc().OutW(vga::kGraphicsIndex, vga::IndexedWord(kParadiseLock, kParadiseUnlockValue));
+  Pc().OutW(vga::kGraphicsIndex, vga::IndexedWord(kParadiseBank, static_cast<uint8_t>(b << 4)));
 }
 
 void BankOak(uint16_t b) {
   // The mode set leaves the bank register (index 11h) selected at 3DEh.
-  Pc().Out(kOakData, static_cast<uint8_t>((b & 0x0F) | (b << 4)));
+  Pc().Out(vga::kOakData, static_cast<uint8_t>((b & 0x0F) | (b << 4)));
 }
 
 void BankVesa(uint16_t b) {

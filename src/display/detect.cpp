@@ -10,7 +10,7 @@
 namespace display {
 namespace {
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 constexpr auto kNoVesaHint =
     "Wenn Ihr Rechner hängt, starten Sie bitte mit Parameter /NoVESA"_cp437;

@@ -6,6 +6,7 @@
 #include "display/draw_screen.h"
 #include "display/draw_state.h"
 #include "display/render_dither.h"
+#include "display/vga_registers.h"
 #include "machine/machine.h"
 
 namespace display {
@@ -56,11 +57,11 @@ bool ClipSpan(int& x1, int& x2, int y) {
 bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x <= Graphics.maxX && y <= Graphics.maxY; }
 
 void AllPlanes() {
-  machine::Machine& pc = machine::Machine::Current();
-  pc.Out(0x3C4, 0x02);
-  pc.Out(0x3C5, 0x0F);
-  pc.Out(0x3CE, 0x04);
-  pc.Out(0x3CF, 0x00);
+  machine::Machine& pc = machine::Pc();
+  pc.Out(vga::kSequencerIndex, vga::kSeqMapMask);
+  pc.Out(vga::kSequencerData, 0x0F);
+  pc.Out(vga::kGraphicsIndex, vga::kGcReadMapSelect);
+  pc.Out(vga::kGraphicsData, 0x00);
 }
 
 void WritePixelIndex(int x, int y, uint16_t index) {

@@ -5,24 +5,16 @@
 #include "display/adapters.h"
 #include "display/bank_switch.h"
 #include "display/screen_state.h"
+#include "display/vga_registers.h"
 #include "machine/machine.h"
 
 namespace display {
 
 namespace {
 
-constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint16_t kGraphicsIndex = 0x3CE;
-constexpr uint16_t kGraphicsData = 0x3CF;
-constexpr uint8_t kMapMask = 0x02;
-constexpr uint8_t kSetReset = 0x00;
-constexpr uint8_t kEnableSetReset = 0x01;
-constexpr uint8_t kBitMask = 0x08;
-
 constexpr uint32_t kWindowBytes = 0x10000;
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 machine::Segment ScreenSegment() { return Pc().Selector(Screen.screenSelector); }
 
 bool fastPlanar = false;
@@ -66,7 +58,7 @@ uint16_t ScreenWindowAddress(uint32_t offset) {
   if (bank != Screen.currentBank) {
     SetBank(bank);
     // The switch may have used the graphics controller's index register.
-    if (fastPlanar) Pc().Out(kGraphicsIndex, kBitMask);
+    if (fastPlanar) Pc().Out(vga::kGraphicsIndex, vga::kGcBitMask);
   }
   return static_cast<uint16_t>(offset);
 }
@@ -195,18 +187,18 @@ void FillPlaneBits(int y, int x1, int x2, bool on) {
 }
 
 void BeginFastPlanar(uint8_t colour) {
-  Pc().Out(kSequencerIndex, kMapMask);
-  savedMapMask = Pc().In(kSequencerData);
-  Pc().Out(kSequencerData, 0x0F);
-  WriteIndexed(kGraphicsIndex, kSetReset, colour);
-  WriteIndexed(kGraphicsIndex, kEnableSetReset, 0x0F);
-  Pc().Out(kGraphicsIndex, kBitMask);
+  Pc().Out(vga::kSequencerIndex, vga::kSeqMapMask);
+  savedMapMask = Pc().In(vga::kSequencerData);
+  Pc().Out(vga::kSequencerData, 0x0F);
+  WriteIndexed(vga::kGraphicsIndex, vga::kGcSetReset, colour);
+  WriteIndexed(vga::kGraphicsIndex, vga::kGcEnableSetReset, 0x0F);
+  Pc().Out(vga::kGraphicsIndex, vga::kGcBitMask);
   fastPlanar = true;
 }
 
 void PlanarSetPixel(int x, int y) {
   const uint16_t address = ScreenWindowAddress(PlanarOffset(x, y));
-  Pc().Out(kGraphicsData, static_cast<uint8_t>(0x80 >> (x & 7)));
+  Pc().Out(vga::kGraphicsData, static_cast<uint8_t>(0x80 >> (x & 7)));
   const machine::Segment screen = ScreenSegment();
   const uint8_t latched = screen.Read8(address);  // loads the latches
   screen.Write8(address, latched);
@@ -215,9 +207,9 @@ void PlanarSetPixel(int x, int y) {
 void EndFastPlanar() {
   if (!fastPlanar) return;
   fastPlanar = false;
-  WriteIndexed(kGraphicsIndex, kBitMask, 0xFF);
-  WriteIndexed(kGraphicsIndex, kEnableSetReset, 0x00);
-  WriteIndexed(kSequencerIndex, kMapMask, savedMapMask);
+  WriteIndexed(vga::kGraphicsIndex, vga::kGcBitMask, 0xFF);
+  WriteIndexed(vga::kGraphicsIndex, vga::kGcEnableSetReset, 0x00);
+  WriteIndexed(vga::kSequencerIndex, vga::kSeqMapMask, savedMapMask);
 }
 
 bool FastPlanarActive() { return fastPlanar; }

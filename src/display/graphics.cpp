@@ -9,6 +9,7 @@
 #include "display/palette.h"
 #include "display/render_convert.h"
 #include "display/screen_state.h"
+#include "display/vga_registers.h"
 #include "machine/cp437.h"
 #include "machine/machine.h"
 #include "store/image_desc.h"
@@ -21,7 +22,7 @@ GraphicsSetup Graphics;
 
 namespace {
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 machine::ExitChain::Id exitRoutine = 0;
 
@@ -114,8 +115,10 @@ void LeaveGraphicsAtExit() {
 }  // namespace
 
 void SelectPlane(uint8_t plane) {
-  Pc().OutW(0x3C4, static_cast<uint16_t>(((1u << (plane & 3)) << 8) | 0x02));
-  Pc().OutW(0x3CE, static_cast<uint16_t>(((plane & 3) << 8) | 0x04));
+  Pc().OutW(vga::kSequencerIndex,
+            vga::IndexedWord(vga::kSeqMapMask, static_cast<uint8_t>(1u << (plane & 3))));
+  Pc().OutW(vga::kGraphicsIndex,
+            vga::IndexedWord(vga::kGcReadMapSelect, static_cast<uint8_t>(plane & 3)));
 }
 
 bool EnterGraphics(uint16_t imageBits) {

@@ -5,12 +5,13 @@
 #include "display/bank_switch.h"
 #include "display/screen_state.h"
 #include "display/vesa.h"
+#include "display/vga_registers.h"
 #include "machine/machine.h"
 
 namespace display {
 namespace {
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 machine::Registers Video(uint16_t ax, uint16_t bx = 0) {
   machine::Registers r;
@@ -36,8 +37,6 @@ bool BiosModeSet(const VideoMode& mode) {
 bool HiColorAnswered(const machine::Registers& r) { return r.AL() == 0x10 && r.AH() == 0; }
 
 uint16_t Low(const VideoMode& m) { return static_cast<uint16_t>(m.modeNumber & 0xFF); }
-
-constexpr uint16_t kTsengSegmentSelect = 0x3CD;
 
 // Wrapped forms.
 bool wrapped = false;
@@ -73,16 +72,17 @@ bool SetModeTrident(const VideoMode& mode) {
   bool ok = SetModeBios(mode);
   // Writing the version register selects the old register set, reading it
   // the new one, in which the bank register is where the bank switch expects.
-  Pc().Out(0x3C4, 0x0B);
-  Pc().Out(0x3C5, 0x00);
-  (void)Pc().In(0x3C5);
+  Pc().Out(vga::kSequencerIndex, vga::kTridentVersion);
+  Pc().Out(vga::kSequencerData, 0x00);
+  (void)Pc().In(vga::kSequencerData);
   return ok;
 }
 
 bool SetModeVideoSeven(const VideoMode& mode) {
   SaveTextMode();
   Video(0x6F05, Low(mode));
-  Pc().OutW(0x3C4, 0xEA06);  // unlock the extended registers
+  Pc().OutW(vga::kSequencerIndex,
+            vga::IndexedWord(vga::kVideoSevenExtensions, vga::kVideoSevenUnlock));
   ForgetVideoSevenBank();
   return true;
 }
@@ -113,7 +113,7 @@ bool SetModeSpeedStar24(const VideoMode& mode) {
     if (!HiColorAnswered(Video(0x10E0, Low(mode)))) return false;
     machine::Segment window = Pc().RealSegment(0xA000);
     for (uint8_t bank = 0; bank < 16; ++bank) {
-      Pc().Out(kTsengSegmentSelect, bank);
+      Pc().Out(vga::kTsengSegmentSelect, bank);
       window.Fill(0, 0, 0x10000);
     }
     return true;
@@ -143,14 +143,16 @@ bool SetModeMegaEva(const VideoMode& mode) {
     if (Video(0x10F0, static_cast<uint16_t>((Low(mode) << 8) | 0xFF)).ax != 0x0010) return false;
     // Lines of 2048 bytes: open the extended registers with the key, set the
     // CRTC offset to 256 words through its ninth bit, and close them again.
-    Pc().Out(0x3BF, 0x03);
-    uint16_t modeControl = (Pc().In(0x3CC) & 1) ? 0x3D8 : 0x3B8;
+    Pc().Out(vga::kHerculesCompatibility, 0x03);
+    const uint16_t modeControl = (Pc().In(vga::kMiscOutputRead) & vga::kMiscColourIo)
+                                     ? vga::kModeControlColour
+                                     : vga::kModeControlMono;
     Pc().Out(modeControl, 0xA0);
-    Pc().OutW(0x3D4, 0x0013);
-    Pc().Out(0x3D4, 0x3F);
-    Pc().Out(0x3D5, static_cast<uint8_t>(Pc().In(0x3D5) | 0x80));
+    Pc().OutW(vga::kCrtcIndexColour, vga::IndexedWord(vga::kCrtcOffset, 0x00));
+    Pc().Out(vga::kCrtcIndexColour, vga::kTsengCrtcOverflow);
+    Pc().Out(vga::kCrtcDataColour, static_cast<uint8_t>(Pc().In(vga::kCrtcDataColour) | 0x80));
     Pc().Out(modeControl, 0x29);
-    Pc().Out(0x3BF, 0x01);
+    Pc().Out(vga::kHerculesCompatibility, 0x01);
     return true;
   }
   return SetModeBios(mode);
@@ -187,7 +189,8 @@ void RestoreTextBios() {
 }
 
 void RestoreTextVideoSeven() {
-  Pc().OutW(0x3C4, 0xAE06);  // lock the extended registers
+  Pc().OutW(vga::kSequencerIndex,
+            vga::IndexedWord(vga::kVideoSevenExtensions, vga::kVideoSevenLock));
   RestoreTextBios();
 }
 

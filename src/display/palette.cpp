@@ -3,26 +3,24 @@
 #include <algorithm>
 #include <optional>
 
+#include "display/vga_registers.h"
 #include "machine/dpmi.h"
 #include "machine/machine.h"
 
 namespace display {
 namespace {
 
-constexpr uint16_t kInputStatus = 0x3DA;
 constexpr uint8_t kDisplayInactive = 0x01;
 constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 // A status bit that never changes means a broken port; give up waiting
 // rather than hang.
 constexpr int kMaxStatusPolls = 1 << 20;
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 void WaitStatus(uint8_t bit, bool set) {
   for (int i = 0; i < kMaxStatusPolls; ++i) {
-    if (((Pc().In(kInputStatus) & bit) != 0) == set) return;
+    if (((Pc().In(vga::kInputStatusColour) & bit) != 0) == set) return;
   }
 }
 
@@ -112,10 +110,10 @@ void SetDacRange(const RgbColour* colours, uint16_t first, uint16_t count) {
     pc.DisableInterrupts();
     WaitStatus(kDisplayInactive, true);
     WaitStatus(kDisplayInactive, false);
-    pc.Out(kDacWriteIndex, static_cast<uint8_t>(first + i));
-    pc.Out(kDacData, static_cast<uint8_t>(c.r / 4));
-    pc.Out(kDacData, static_cast<uint8_t>(c.g / 4));
-    pc.Out(kDacData, static_cast<uint8_t>(c.b / 4));
+    pc.Out(vga::kDacWriteIndex, static_cast<uint8_t>(first + i));
+    pc.Out(vga::kDacData, static_cast<uint8_t>(c.r / 4));
+    pc.Out(vga::kDacData, static_cast<uint8_t>(c.g / 4));
+    pc.Out(vga::kDacData, static_cast<uint8_t>(c.b / 4));
     pc.EnableInterrupts();
   }
 }

@@ -9,6 +9,7 @@
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
 #include "ui/menu_pointer.h"
@@ -140,7 +141,8 @@ bool RunZoomList(bool larger, ItemKey& result) {
   return true;
 }
 
-constexpr uint8_t kPullDownScans[5] = {32, 48, 20, 30, 35};  // Alt-D, B, T, A, H
+constexpr uint8_t kPullDownScans[5] = {store::scan::kAltD, store::scan::kAltB, store::scan::kAltT,
+                                       store::scan::kAltA, store::scan::kAltH};
 
 void DiscardWaitingKeys() {
   while (store::KeyPressedHook()) {

@@ -12,6 +12,7 @@
 #include "store/mouse_keys.h"
 #include "store/services.h"
 #include "store/text_screen.h"
+#include "ui/menu_pointer.h"
 
 namespace driver {
 
@@ -33,7 +34,6 @@ bool ListMode = false;
 bool TempList = false;
 bool FirstImage = true;
 bool TitleShown = true;
-bool DialogMouseEnabled = true;
 
 namespace {
 
@@ -67,8 +67,6 @@ bool ReadInteger(std::string_view text, int32_t& value) {
   return true;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void StartSlideShow(int32_t seconds) {
   WaitSeconds = seconds;
   SlideShow = true;
@@ -76,11 +74,11 @@ void StartSlideShow(int32_t seconds) {
 }
 
 void Option(const PString& token) {
-  char selector = token.size() > 1 ? Upper(token[1]) : '\0';
+  char selector = token.size() > 1 ? store::UpCase(token[1]) : '\0';
   switch (selector) {
     case 'Q':
       QuickStart = true;
-      QuietStart = token.size() > 2 && Upper(token[2]) == 'Q';
+      QuietStart = token.size() > 2 && store::UpCase(token[2]) == 'Q';
       return;
     case 'W':
       QuickStart = true;
@@ -116,7 +114,7 @@ void Option(const PString& token) {
       if (word == "NOVESA") NoVesa = true;
       if (word == "NOMOUSE") {
         store::NoMouse = true;
-        DialogMouseEnabled = false;
+        ui::DialogMouseEnabled = false;
       }
       return;
     }
@@ -188,7 +186,7 @@ void ResetOptions() {
   WaitDeadline = 0;
   NoScale = NoVesa = RepeatList = RunMacro = false;
   store::NoMouse = false;
-  DialogMouseEnabled = true;
+  ui::DialogMouseEnabled = true;
   MacroFileName = "QUOLL.MAK";
   ImageName.clear();
   ListMode = TempList = false;

@@ -42,7 +42,4 @@ void ParseCommandLine(std::string_view line, PString& name);
 // Puts every option flag back to its start value.
 void ResetOptions();
 
-// Set by the menus' toolkit: its own mouse flag, which /NOMOUSE switches off.
-extern bool DialogMouseEnabled;
-
 }  // namespace driver

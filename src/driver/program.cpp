@@ -1,14 +1,13 @@
 #include "driver/program.h"
 
-#include "display/driver_link.h"
 #include "driver/load_and_view.h"
 #include "driver/module_hooks.h"
+#include "driver/module_wiring.h"
 #include "driver/options.h"
 #include "driver/slide_wait.h"
 #include "driver/start_screens.h"
 #include "driver/text_glyphs.h"
 #include "driver/view_loop.h"
-#include "formats/driver_link.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "store/channels.h"
@@ -126,8 +125,7 @@ void UnitStartups() {
 }
 
 void InstallModules() {
-  formats::InstallFormatsInDriver();
-  display::InstallDisplayInDriver();
+  WireModules();
   InstallViewLoop();
 }
 

@@ -4,13 +4,13 @@
 #include "driver/options.h"
 #include "machine/machine.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
 #include "store/services.h"
 
 namespace driver {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr int32_t kHundredthsPerDay = 8640000;
 
 // Hundredths from `from` to `to`, across midnight.
@@ -30,15 +30,15 @@ uint8_t SlideWait() {
       machine::Registers idle;
       m.Intr(0x28, idle);
     }
-    if (!store::BiosKeyPressed()) return kEsc;
+    if (!store::BiosKeyPressed()) return store::chr::kEsc;
   }
   uint8_t key = store::BiosReadKey();
   if (key == 0) store::BiosReadKey();
-  if (key == kEsc && ListMode) {
+  if (key == store::chr::kEsc && ListMode) {
     if (CloseImageListHook) CloseImageListHook(TempList);
     ListMode = false;
   }
-  return kEsc;
+  return store::chr::kEsc;
 }
 
 }  // namespace driver

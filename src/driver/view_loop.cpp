@@ -20,6 +20,7 @@
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -34,8 +35,6 @@ std::array<ViewCommandProc, static_cast<size_t>(ViewCommand::kCount)> ViewComman
 bool (*CorrectionChangedHook)() = nullptr;
 
 namespace {
-
-constexpr uint8_t kEsc = 27;
 
 // Runs a command of another module; false when it is not built in.
 bool Run(ViewCommand command, ViewState& state) {
@@ -163,115 +162,115 @@ void ColourStep(ViewState& state, ViewCommand step) {
   Run(TrueColourImage() ? ViewCommand::kColourCorrectionDialog : step, state);
 }
 
-void DispatchExtended(ViewState& state, uint8_t scan) {
-  display::ImageView& v = state.view;
-  const int32_t width = store::ImageDesc.Width, height = store::ImageDesc.Height;
-  state.Redraw = true;
-  switch (scan) {
-    case 19:
-      Run(ViewCommand::kRecordMacro, state);
-      break;
-    case 50:
-      Run(ViewCommand::kPlayMacro, state);
-      break;
-    case 59:
-      ShowKeyHelp();
-      state.Redraw = display::DrawAborted;
-      break;
-    case 63:
-      ColourStep(state, ViewCommand::kMinBrightnessDown);
-      break;
-    case 64:
-      ColourStep(state, ViewCommand::kMinBrightnessUp);
-      break;
-    case 65:
-      ColourStep(state, ViewCommand::kMaxBrightnessDown);
-      break;
-    case 66:
-      ColourStep(state, ViewCommand::kMaxBrightnessUp);
-      break;
-    case 67:
-      ColourStep(state, ViewCommand::kChrominanceDown);
-      break;
-    case 68:
-      ColourStep(state, ViewCommand::kChrominanceUp);
-      break;
-    case 71:
-      Pan(state, 0, v.SourceTop);
-      break;
-    case 72:
-      Pan(state, v.SourceLeft, v.SourceTop - state.PanStepY);
-      break;
-    case 73:
-      Pan(state, v.SourceLeft, v.SourceTop - v.SourceHeight);
-      break;
-    case 75:
-      Pan(state, v.SourceLeft - state.PanStepX, v.SourceTop);
-      break;
-    case 77:
-      Pan(state, v.SourceLeft + state.PanStepX, v.SourceTop);
-      break;
-    case 79:
-      Pan(state, width - v.SourceWidth, v.SourceTop);
-      break;
-    case 80:
-      Pan(state, v.SourceLeft, v.SourceTop + state.PanStepY);
-      break;
-    case 81:
-      Pan(state, v.SourceLeft, v.SourceTop + v.SourceHeight);
-      break;
-    case 82:
-    case 129:
-      Zoomed(state, display::WholeImageView(v));
-      break;
-    case 83:
-      Zoomed(state, display::ZoomOutView(v, 1));
-      break;
-    case 104:
-      AfterCommandReenter(state, ViewCommand::kRotate90);
-      break;
-    case 105:
-      Run(ViewCommand::kRotate180, state);
-      break;
-    case 106:
-      AfterCommandReenter(state, ViewCommand::kRotate270);
-      break;
-    case 107:
-      Run(ViewCommand::kMirrorLeftRight, state);
-      break;
-    case 108:
-      Run(ViewCommand::kMirrorTopBottom, state);
-      break;
-    case 115:
-      Pan(state, v.SourceLeft - 8, v.SourceTop);
-      break;
-    case 116:
-      Pan(state, v.SourceLeft + 8, v.SourceTop);
-      break;
-    case 118:
-      Pan(state, v.SourceLeft, height - v.SourceHeight);
-      break;
-    case 130:
-      ShowProgramInfo();
-      state.Redraw = display::DrawAborted;
-      break;
-    case 132:
-      Pan(state, v.SourceLeft, 0);
-      break;
-    case 141:
-      Pan(state, v.SourceLeft, v.SourceTop - 8);
-      break;
-    case 145:
-      Pan(state, v.SourceLeft, v.SourceTop + 8);
-      break;
-    default:
-      if (scan >= 120 && scan <= 128) {
-        Zoomed(state, display::ZoomInView(v, scan - 119));
-      } else {
-        OpenMainMenu(state, scan, true);
-      }
-  }
+// What a key of the loop does; the tables below bind the keys to them.
+using KeyAction = void (*)(ViewState& state);
+
+struct KeyBinding {
+  uint8_t key;
+  KeyAction action;
+};
+
+template <ViewCommand command>
+void RunCommand(ViewState& state) {
+  Run(command, state);
 }
+
+template <ViewCommand command>
+void RunAndReenter(ViewState& state) {
+  AfterCommandReenter(state, command);
+}
+
+// The colour steps open the correction dialog for true-colour images.
+template <ViewCommand command>
+void RunColourStep(ViewState& state) {
+  ColourStep(state, command);
+}
+
+template <int n>
+void ZoomIn(ViewState& state) {
+  Zoomed(state, display::ZoomInView(state.view, n));
+}
+
+template <int n>
+void ZoomOut(ViewState& state) {
+  Zoomed(state, display::ZoomOutView(state.view, n));
+}
+
+void WholeImage(ViewState& state) { Zoomed(state, display::WholeImageView(state.view)); }
+
+void KeyHelp(ViewState& state) {
+  ShowKeyHelp();
+  state.Redraw = display::DrawAborted;
+}
+
+void ProgramInfo(ViewState& state) {
+  ShowProgramInfo();
+  state.Redraw = display::DrawAborted;
+}
+
+void PanHome(ViewState& s) { Pan(s, 0, s.view.SourceTop); }
+void PanEnd(ViewState& s) { Pan(s, store::ImageDesc.Width - s.view.SourceWidth, s.view.SourceTop); }
+void PanUp(ViewState& s) { Pan(s, s.view.SourceLeft, s.view.SourceTop - s.PanStepY); }
+void PanDown(ViewState& s) { Pan(s, s.view.SourceLeft, s.view.SourceTop + s.PanStepY); }
+void PanLeft(ViewState& s) { Pan(s, s.view.SourceLeft - s.PanStepX, s.view.SourceTop); }
+void PanRight(ViewState& s) { Pan(s, s.view.SourceLeft + s.PanStepX, s.view.SourceTop); }
+void PageUp(ViewState& s) { Pan(s, s.view.SourceLeft, s.view.SourceTop - s.view.SourceHeight); }
+void PageDown(ViewState& s) { Pan(s, s.view.SourceLeft, s.view.SourceTop + s.view.SourceHeight); }
+void PanTop(ViewState& s) { Pan(s, s.view.SourceLeft, 0); }
+void PanBottom(ViewState& s) {
+  Pan(s, s.view.SourceLeft, store::ImageDesc.Height - s.view.SourceHeight);
+}
+void NudgeLeft(ViewState& s) { Pan(s, s.view.SourceLeft - 8, s.view.SourceTop); }
+void NudgeRight(ViewState& s) { Pan(s, s.view.SourceLeft + 8, s.view.SourceTop); }
+void NudgeUp(ViewState& s) { Pan(s, s.view.SourceLeft, s.view.SourceTop - 8); }
+void NudgeDown(ViewState& s) { Pan(s, s.view.SourceLeft, s.view.SourceTop + 8); }
+
+namespace scan = store::scan;
+
+// Extended keys, by scan code.
+constexpr KeyBinding kExtendedKeys[] = {
+    {scan::kAltR, RunCommand<ViewCommand::kRecordMacro>},
+    {scan::kAltM, RunCommand<ViewCommand::kPlayMacro>},
+    {scan::kF1, KeyHelp},
+    {scan::kF5, RunColourStep<ViewCommand::kMinBrightnessDown>},
+    {scan::kF6, RunColourStep<ViewCommand::kMinBrightnessUp>},
+    {scan::kF7, RunColourStep<ViewCommand::kMaxBrightnessDown>},
+    {scan::kF8, RunColourStep<ViewCommand::kMaxBrightnessUp>},
+    {scan::kF9, RunColourStep<ViewCommand::kChrominanceDown>},
+    {scan::kF10, RunColourStep<ViewCommand::kChrominanceUp>},
+    {scan::kHome, PanHome},
+    {scan::kUp, PanUp},
+    {scan::kPgUp, PageUp},
+    {scan::kLeft, PanLeft},
+    {scan::kRight, PanRight},
+    {scan::kEnd, PanEnd},
+    {scan::kDown, PanDown},
+    {scan::kPgDn, PageDown},
+    {scan::kIns, WholeImage},
+    {scan::kAlt0, WholeImage},
+    {scan::kDel, ZoomOut<1>},
+    {scan::kAltF1, RunAndReenter<ViewCommand::kRotate90>},
+    {scan::kAltF2, RunCommand<ViewCommand::kRotate180>},
+    {scan::kAltF3, RunAndReenter<ViewCommand::kRotate270>},
+    {scan::kAltF4, RunCommand<ViewCommand::kMirrorLeftRight>},
+    {scan::kAltF5, RunCommand<ViewCommand::kMirrorTopBottom>},
+    {scan::kCtrlLeft, NudgeLeft},
+    {scan::kCtrlRight, NudgeRight},
+    {scan::kCtrlPgDn, PanBottom},
+    {scan::kAlt1, ZoomIn<1>},
+    {scan::kAlt1 + 1, ZoomIn<2>},
+    {scan::kAlt1 + 2, ZoomIn<3>},
+    {scan::kAlt1 + 3, ZoomIn<4>},
+    {scan::kAlt1 + 4, ZoomIn<5>},
+    {scan::kAlt1 + 5, ZoomIn<6>},
+    {scan::kAlt1 + 6, ZoomIn<7>},
+    {scan::kAlt1 + 7, ZoomIn<8>},
+    {scan::kAlt9, ZoomIn<9>},
+    {scan::kAltMinus, ProgramInfo},
+    {scan::kCtrlPgUp, PanTop},
+    {scan::kCtrlUp, NudgeUp},
+    {scan::kCtrlDown, NudgeDown},
+};
 
 void AskBeforeLeaving(ViewState& state) {
   if (!store::ImageModified) {
@@ -287,131 +286,116 @@ void AskBeforeLeaving(ViewState& state) {
   state.Leave = true;
 }
 
+void Print(ViewState& state) {
+  Run(ViewCommand::kPrint, state);
+  if (PrintOnLoad) state.Leave = true;
+}
+
+void GreyLevels(ViewState& state) {
+  if (Run(ViewCommand::kGreyLevels, state)) {
+    ReenterImageMode(state);
+    CopyWorkingPaletteToImage();
+  }
+}
+
+void Background(ViewState& state) {
+  ToggleBackground();
+  RepaintSurround(state);
+}
+
+void NewPicture(ViewState& state) {
+  char none = 0;
+  ui::MessageBox("", "Neuer Bildaufbau"_cp437, none, false, store::ImageChannel);
+  state.Redraw = true;
+}
+
+void Halftone(ViewState& state) {
+  if (Run(ViewCommand::kHalftone, state)) {
+    ToggleBackground();
+    ReenterImageMode(state);
+  }
+}
+
+void RedrawOnly(ViewState& state) { state.Redraw = true; }
+
+void SaveCorrectionTable(ViewState& state) {
+  if (TrueColourImage()) {
+    char key = 1;
+    ui::MessageBox("", "Keine Farbkorrektur aktiv."_cp437, key, true, store::ImageChannel);
+  } else {
+    Run(ViewCommand::kSaveCorrectionTable, state);
+  }
+}
+
+constexpr uint8_t Ctrl(char letter) { return static_cast<uint8_t>(letter - 'A' + 1); }
+
+// Normal keys, upper-cased; control characters are Ctrl-letters.
+constexpr KeyBinding kNormalKeys[] = {
+    {store::chr::kEsc, AskBeforeLeaving},
+    {'0', WholeImage},
+    {'1', ZoomOut<1>},
+    {'2', ZoomOut<2>},
+    {'3', ZoomOut<3>},
+    {'4', ZoomOut<4>},
+    {'5', ZoomOut<5>},
+    {'6', ZoomOut<6>},
+    {'7', ZoomOut<7>},
+    {'8', ZoomOut<8>},
+    {'9', ZoomOut<9>},
+    {'=', RunCommand<ViewCommand::kScale>},
+    {'#', RunCommand<ViewCommand::kResample>},
+    {'+', RunColourStep<ViewCommand::kBrighter>},
+    {'-', RunColourStep<ViewCommand::kDarker>},
+    {'*', RunColourStep<ViewCommand::kMoreContrast>},
+    {'/', RunColourStep<ViewCommand::kLessContrast>},
+    {'<', RunColourStep<ViewCommand::kGammaDown>},
+    {'>', RunColourStep<ViewCommand::kGammaUp>},
+    {',', RunCommand<ViewCommand::kToggleOldNewColours>},
+    {'.', RunCommand<ViewCommand::kToggleOldNewColours>},
+    {'C', RunCommand<ViewCommand::kCut>},
+    {'D', Print},
+    {'F', RunCommand<ViewCommand::kColourChannel>},
+    {'G', GreyLevels},
+    {'H', Background},
+    {'I', RunCommand<ViewCommand::kInvert>},
+    {'L', RunCommand<ViewCommand::kFilterL>},
+    {'M', RunCommand<ViewCommand::kFilterM>},
+    {'N', NewPicture},
+    {'O', RunAndReenter<ViewCommand::kColourReduction>},
+    {'P', RunCommand<ViewCommand::kSavePalette>},
+    {'R', Halftone},
+    {'S', RunCommand<ViewCommand::kSave>},
+    {'T', [](ViewState&) { ShowColourHelp(); }},
+    {'W', RunAndReenter<ViewCommand::kTrueColour>},
+    {'Z', RunCommand<ViewCommand::kNoiseReduction>},
+    {'~', RedrawOnly},
+    {Ctrl('L'), RunCommand<ViewCommand::kLoadCorrectionTable>},
+    {Ctrl('P'), RunCommand<ViewCommand::kEditPalette>},
+    {Ctrl('S'), SaveCorrectionTable},
+};
+
+template <size_t n>
+KeyAction Find(const KeyBinding (&table)[n], uint8_t key) {
+  for (const KeyBinding& binding : table)
+    if (binding.key == key) return binding.action;
+  return nullptr;
+}
+
+void DispatchExtended(ViewState& state, uint8_t scan) {
+  state.Redraw = true;
+  if (KeyAction action = Find(kExtendedKeys, scan)) {
+    action(state);
+  } else {
+    OpenMainMenu(state, scan, true);
+  }
+}
+
 void DispatchNormal(ViewState& state, uint8_t key) {
-  display::ImageView& v = state.view;
   state.Redraw = display::DrawAborted;
-  const char c = ui::UpCase(static_cast<char>(key));
-  const bool trueColour = TrueColourImage();
-  auto colour = [&](ViewCommand command) {
-    Run(trueColour ? ViewCommand::kColourCorrectionDialog : command, state);
-  };
-  switch (c) {
-    case kEsc:
-      AskBeforeLeaving(state);
-      return;
-    case '0':
-      Zoomed(state, display::WholeImageView(v));
-      return;
-    case '=':
-      Run(ViewCommand::kScale, state);
-      return;
-    case '#':
-      Run(ViewCommand::kResample, state);
-      return;
-    case '+':
-      colour(ViewCommand::kBrighter);
-      return;
-    case '-':
-      colour(ViewCommand::kDarker);
-      return;
-    case '*':
-      colour(ViewCommand::kMoreContrast);
-      return;
-    case '/':
-      colour(ViewCommand::kLessContrast);
-      return;
-    case '<':
-      colour(ViewCommand::kGammaDown);
-      return;
-    case '>':
-      colour(ViewCommand::kGammaUp);
-      return;
-    case ',':
-    case '.':
-      Run(ViewCommand::kToggleOldNewColours, state);
-      return;
-    case 'C':
-      Run(ViewCommand::kCut, state);
-      return;
-    case 'D':
-      Run(ViewCommand::kPrint, state);
-      if (PrintOnLoad) state.Leave = true;
-      return;
-    case 'F':
-      Run(ViewCommand::kColourChannel, state);
-      return;
-    case 'G':
-      if (Run(ViewCommand::kGreyLevels, state)) {
-        ReenterImageMode(state);
-        CopyWorkingPaletteToImage();
-      }
-      return;
-    case 'H':
-      ToggleBackground();
-      RepaintSurround(state);
-      return;
-    case 'I':
-      Run(ViewCommand::kInvert, state);
-      return;
-    case 'L':
-      Run(ViewCommand::kFilterL, state);
-      return;
-    case 'M':
-      Run(ViewCommand::kFilterM, state);
-      return;
-    case 'N': {
-      char none = 0;
-      ui::MessageBox("", "Neuer Bildaufbau"_cp437, none, false, store::ImageChannel);
-      state.Redraw = true;
-      return;
-    }
-    case 'O':
-      AfterCommandReenter(state, ViewCommand::kColourReduction);
-      return;
-    case 'P':
-      Run(ViewCommand::kSavePalette, state);
-      return;
-    case 'R':
-      if (Run(ViewCommand::kHalftone, state)) {
-        ToggleBackground();
-        ReenterImageMode(state);
-      }
-      return;
-    case 'S':
-      Run(ViewCommand::kSave, state);
-      return;
-    case 'T':
-      ShowColourHelp();
-      return;
-    case 'W':
-      AfterCommandReenter(state, ViewCommand::kTrueColour);
-      return;
-    case 'Z':
-      Run(ViewCommand::kNoiseReduction, state);
-      return;
-    case '~':
-      state.Redraw = true;
-      return;
-    case 12:
-      Run(ViewCommand::kLoadCorrectionTable, state);
-      return;
-    case 16:
-      Run(ViewCommand::kEditPalette, state);
-      return;
-    case 19:
-      if (trueColour) {
-        char key0 = 1;
-        ui::MessageBox("", "Keine Farbkorrektur aktiv."_cp437, key0, true, store::ImageChannel);
-      } else {
-        Run(ViewCommand::kSaveCorrectionTable, state);
-      }
-      return;
-    default:
-      if (c >= '1' && c <= '9') {
-        Zoomed(state, display::ZoomOutView(v, c - '0'));
-        return;
-      }
-      OpenMainMenu(state, key, false);
+  if (KeyAction action = Find(kNormalKeys, store::UpCase(key))) {
+    action(state);
+  } else {
+    OpenMainMenu(state, key, false);
   }
 }
 
@@ -531,7 +515,7 @@ void ViewImage() {
       key = 'D';
       extended = false;
     } else if (SlideShow) {
-      key = kEsc;
+      key = store::chr::kEsc;
       extended = false;
     } else if (state.HaveMenuKey) {
       key = state.MenuKey;

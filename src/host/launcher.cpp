@@ -9,6 +9,7 @@
 
 #include "driver/program.h"
 #include "host/headless.h"
+#include "host/program_starter.h"
 #include "host/settings.h"
 #include "host/window.h"
 #include "machine/cp437.h"
@@ -60,7 +61,7 @@ bool IsHostPathArgument(const std::string& argument) {
 
 int Launch(int argc, char** argv, ProgramKind kind) {
   if (kind != ProgramKind::kViewer) {
-    std::fprintf(stderr, "quoll: this program is not built yet\n");
+    std::fprintf(stderr, "quoll: this program needs its main routine\n");
     return 1;
   }
   return Launch(argc, argv, kind, driver::ViewerMain);
@@ -75,7 +76,15 @@ int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& 
   }
   machine::MachineConfig& config = settings.config;
   if (kind == ProgramKind::kSelektor) config.programName = "SELEKTOR.EXE";
+  if (kind == ProgramKind::kCommandProcessor) {
+    config.programName = "COMMAND.COM";
+    settings.display = DisplayChoice::kNone;
+    settings.hasScript = false;
+    settings.script = KeyScript{};
+  }
   config.currentHostDir = CurrentDirectory();
+  LinkProgramFiles(config.programDir);
+  config.startProgram = HostProgramStarter(config.programDir);
 
   bool window = settings.display == DisplayChoice::kWindow ||
                 (settings.display == DisplayChoice::kAuto && WindowFrontEnd::DisplayAvailable());

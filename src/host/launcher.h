@@ -8,7 +8,9 @@
 
 namespace host {
 
-enum class ProgramKind { kViewer, kSelektor };
+// The viewer, the slide-show selector, and the command processor run on its
+// own (for a batch file the selector wrote; no window, no key script).
+enum class ProgramKind { kViewer, kSelektor, kCommandProcessor };
 
 int Launch(int argc, char** argv, ProgramKind kind);
 // The same with the program's main routine given (tests, other programs).

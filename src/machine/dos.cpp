@@ -1,5 +1,7 @@
 #include "machine/dos.h"
 
+#include "machine/command_processor.h"
+
 #include "machine/dos_console.h"
 #include "machine/dos_files.h"
 #include "machine/dos_filesystem.h"
@@ -19,6 +21,7 @@ struct DosServices::Impl {
   // DOS keeps variable names in upper case (SET makes them so) and compares
   // them exactly.
   std::vector<std::pair<std::string, std::string>> environment;
+  uint8_t returnCode = 0;
 };
 
 DosServices::DosServices(Machine& machine)
@@ -119,6 +122,56 @@ const std::vector<std::string>& DosServices::Arguments() const {
   return machine_.Config().arguments;
 }
 
+namespace {
+
+bool IsCommandProcessor(std::string_view upperProgram, std::string_view upperComspec) {
+  constexpr std::string_view kName = "COMMAND.COM";
+  if (!upperComspec.empty() && upperProgram == upperComspec) return true;
+  if (upperProgram == kName) return true;
+  return upperProgram.size() > kName.size() &&
+         upperProgram.substr(upperProgram.size() - kName.size()) == kName &&
+         std::string_view("\\:/").find(upperProgram[upperProgram.size() - kName.size() - 1]) !=
+             std::string_view::npos;
+}
+
+// A command tail split into its words, as a C run time splits argv.
+std::vector<std::string> TailWords(std::string_view tail) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    if (i > start) words.emplace_back(tail.substr(start, i - start));
+  }
+  return words;
+}
+
+}  // namespace
+
+uint16_t DosServices::Exec(std::string_view program, std::string_view commandTail) {
+  const std::string upper = dosnames::ToUpper(program);
+  if (IsCommandProcessor(upper, dosnames::ToUpper(GetEnv("COMSPEC")))) {
+    CommandProcessor processor(machine_);
+    impl_->returnCode = static_cast<uint8_t>(processor.Run(commandTail));
+    return kDosOk;
+  }
+  auto attributes = GetAttributes(program);
+  if (!attributes.Ok()) return attributes.error;
+  if (attributes.value & (kAttrDirectory | kAttrVolume)) return kDosAccessDenied;
+  const MachineConfig::ProgramStarter& start = machine_.Config().startProgram;
+  if (!start) return kDosBadFormat;
+  const uint8_t drive = CurrentDrive();
+  const std::string directory = std::string(1, static_cast<char>('A' + drive)) + ":\\" +
+                                CurrentDir(static_cast<uint8_t>(drive + 1)).value;
+  const int code = start(DosPathToHost(program), TailWords(commandTail), DosPathToHost(directory));
+  if (code < 0) return kDosBadFormat;
+  impl_->returnCode = static_cast<uint8_t>(code);
+  return kDosOk;
+}
+
+uint8_t DosServices::ReturnCode() const { return impl_->returnCode; }
+
 DosDate DosServices::GetDate() { return machine_.Time().Today(); }
 DosTime DosServices::GetTime() { return machine_.Time().TimeOfDay(); }
 
@@ -176,6 +229,9 @@ void DosServices::Int21(Registers& regs) {
     }
     case 0x4C:
       machine_.Terminate(regs.AL());
+    case 0x4D:
+      regs.ax = ReturnCode();  // AH 0: ended normally
+      break;
     default:
       regs.ax = kDosInvalidFunction;
       regs.SetCarry(true);

@@ -33,6 +33,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosInsufficientMemory = 8,
+  kDosBadFormat = 11,
   kDosInvalidAccessCode = 12,
   kDosInvalidDrive = 15,
   kDosRemoveCurrentDirectory = 16,
@@ -134,10 +135,17 @@ class DosServices {
   std::string ProgramPath() const;                    // parameter 0, a full DOS path
   const std::vector<std::string>& Arguments() const;  // parameters 1..n
 
+  // 4B00h: runs a program with a command tail and waits for it. COMMAND.COM
+  // (or the program COMSPEC names) is the machine's command processor; other
+  // programs are host programs the machine's configuration can start.
+  // Returns the DOS error of the exec itself; ReturnCode() the program's.
+  uint16_t Exec(std::string_view program, std::string_view commandTail);
+  uint8_t ReturnCode() const;  // 4Dh: AL of the last program that ran
+
   DosDate GetDate();  // 2Ah
   DosTime GetTime();  // 2Ch
 
-  // Int 21h with register-only functions: 0Eh, 19h, 2Ah, 2Ch, 30h, 36h, 4Ch.
+  // Int 21h with register-only functions: 0Eh, 19h, 2Ah, 2Ch, 30h, 36h, 4Ch, 4Dh.
   void Int21(Registers& regs);
 
   // Host paths (UTF-8) and DOS paths (code page 437) of the same entry. A

@@ -113,10 +113,15 @@ class Machine {
   bool interruptsEnabled_ = true;
 };
 
+// The machine the running program talks to: the PC it was written for.
+inline Machine& Pc() { return Machine::Current(); }
+
 // Makes a machine current for the lifetime of the scope (tests, the host).
 class MachineScope {
  public:
-  explicit MachineScope(Machine& m) : previous_(Machine::CurrentOrNull()) { Machine::SetCurrent(&m); }
+  explicit MachineScope(Machine& m) : previous_(Machine::CurrentOrNull()) {
+    Machine::SetCurrent(&m);
+  }
   ~MachineScope() { Machine::SetCurrent(previous_); }
   MachineScope(const MachineScope&) = delete;
   MachineScope& operator=(const MachineScope&) = delete;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ struct MachineConfig {
   // "|command" to pipe into a command.
   std::map<std::string, std::string> deviceSinks;
   bool mirrorStdout = true;          // copy standard output to the host's, as UTF-8
+  // Starts a host program for DOS exec: its host file, its parameters (DOS
+  // words) and the host directory it runs in. Returns its exit code, or -1
+  // when it could not be started. Unset: DOS exec starts no host program.
+  using ProgramStarter = std::function<int(
+      const std::string& hostPath, const std::vector<std::string>& arguments,
+      const std::string& hostDirectory)>;
+  ProgramStarter startProgram;
 };
 
 }  // namespace machine

@@ -8,6 +8,7 @@
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "store/files.h"
+#include "store/services.h"
 #include "store/text_screen.h"
 
 namespace store {
@@ -46,7 +47,7 @@ struct LineStoreState {
 
 LineStoreState ls;
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 [[noreturn]] void OutOfStoreMemory() {
   WriteLn("MemDisk: Zu wenig Speicher!"_cp437);
@@ -87,7 +88,7 @@ void BringIntoBuffer(int32_t page) {
 // The drive letter of a DOS path ("C:\TEMP\X" -> 3), 0 = the current drive.
 uint8_t DriveOf(const PString& path) {
   if (path.size() >= 2 && path[1] == ':') {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    char letter = UpCase(path[0]);
     if (letter >= 'A' && letter <= 'Z') return static_cast<uint8_t>(letter - 'A' + 1);
   }
   return 0;

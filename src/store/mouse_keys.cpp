@@ -31,7 +31,7 @@ struct MouseEmulation {
 
 MouseEmulation mouse;
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 int Buttons() {
   machine::Registers r;

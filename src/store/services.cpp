@@ -69,9 +69,7 @@ void FreeMem(void* block) {
 }
 
 PString UpperStr(PString s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = UpCase(c);
   return s;
 }
 

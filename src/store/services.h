@@ -20,7 +20,12 @@ extern bool OutOfMemory;
 bool TryGetMem(void*& block, uint32_t size);
 void FreeMem(void* block);
 
-// a to z become A to Z; every other byte stays.
+// The run time's upper case: a to z become A to Z; every other byte
+// (the umlauts among them) stays.
+constexpr char UpCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr uint8_t UpCase(uint8_t c) { return static_cast<uint8_t>(UpCase(static_cast<char>(c))); }
 PString UpperStr(PString s);
 PString IntToStr(int32_t value);
 

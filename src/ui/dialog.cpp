@@ -12,6 +12,7 @@
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
+#include "store/services.h"
 #include "store/text_screen.h"
 
 namespace ui {
@@ -161,29 +162,6 @@ int CharHeight() { return display::TextHeight("M"); }
 int ScreenWidth() { return display::Graphics.maxX + 1; }
 int ScreenHeight() { return display::Graphics.maxY + 1; }
 
-char UpCase(char c) {
-  const uint8_t u = static_cast<uint8_t>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  switch (u) {
-    case 0x84:
-      return static_cast<char>(0x8E);
-    case 0x94:
-      return static_cast<char>(0x99);
-    case 0x81:
-      return static_cast<char>(0x9A);
-    case 0x86:
-      return static_cast<char>(0x8F);
-    case 0x82:
-      return static_cast<char>(0x90);
-    case 0x91:
-      return static_cast<char>(0x92);
-    case 0xA4:
-      return static_cast<char>(0xA5);
-    default:
-      return c;
-  }
-}
-
 void Beep(int count) { store::Write(std::string(static_cast<size_t>(count), '\a')); }
 
 void ClearClientArea() {
@@ -320,11 +298,11 @@ void MessageBox(std::string_view title, std::string_view text, char& key, bool s
     display::OutTextXY((v.x1 + v.x2 + 1 - display::TextWidth(line)) / 2, y, line);
     y += LineHeight();
   }
-  const char upper = UpCase(key);
+  const char upper = store::UpCase(key);
   if (upper == 'J' || upper == 'N') {
     for (;;) {
       char k = static_cast<char>(store::ReadKeyNonZero());
-      k = UpCase(k);
+      k = store::UpCase(k);
       if (k == 27) break;
       if (k == 'J' || k == 'N') {
         key = k;

@@ -83,9 +83,6 @@ void MessageBox(std::string_view title, std::string_view text, char& key, bool s
 // Clears the current viewport with the window body colour.
 void ClearClientArea();
 
-// Upper case of a code page 437 character (the umlauts too).
-char UpCase(char c);
-
 // Writes five BEL characters (the failure signal of the dialogs).
 void Beep(int count);
 

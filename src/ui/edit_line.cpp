@@ -13,13 +13,15 @@
 #include "store/files.h"
 #include "store/hooks.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
+#include "store/services.h"
 #include "ui/dialog.h"
 #include "ui/text_output.h"
 
 namespace ui {
 namespace {
 
-constexpr uint8_t kPos1 = 71, kLeft = 75, kRight = 77, kEnd = 79, kDel = 83;
+namespace scan = store::scan;
 
 bool Same(display::RgbColour a, display::RgbColour b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
@@ -94,7 +96,7 @@ void ShowCancelled(int x, int y, std::string_view text) {
 }  // namespace
 
 bool FieldAccepts(char c) {
-  const char u = UpCase(c);
+  const char u = store::UpCase(c);
   if (u >= '0' && u <= '9') return true;
   if (u >= 'A' && u <= 'Z') return true;
   switch (u) {
@@ -131,9 +133,9 @@ void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& tex
     bool typed = false;
     if (first) {
       first = false;
-      const bool keeps =
-          (!extended && key == 13) ||
-          (extended && (key == kPos1 || key == kLeft || key == kRight || key == kEnd));
+      const bool keeps = (!extended && key == store::chr::kEnter) ||
+                         (extended && (key == scan::kHome || key == scan::kLeft ||
+                                       key == scan::kRight || key == scan::kEnd));
       if (!keeps) {
         text.clear();
         position = 1;
@@ -141,30 +143,30 @@ void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& tex
     }
     if (extended) {
       switch (key) {
-        case kPos1:
+        case scan::kHome:
           position = 1;
           break;
-        case kLeft:
+        case scan::kLeft:
           if (position > 1) --position;
           break;
-        case kRight:
+        case scan::kRight:
           if (position <= text.size()) ++position;
           break;
-        case kEnd:
+        case scan::kEnd:
           position = text.size() + 1;
           break;
-        case kDel:
+        case scan::kDel:
           if (position <= text.size()) text.erase(position - 1, 1);
           break;
         default:
           break;
       }
-    } else if (key == 13) {
+    } else if (key == store::chr::kEnter) {
       break;
-    } else if (key == 27) {
+    } else if (key == store::chr::kEsc) {
       cancelled = true;
       break;
-    } else if (key == 8 || key == 127) {
+    } else if (key == store::chr::kBackspace || key == 127) {
       if (position > 1) text.erase(--position - 1, 1);
     } else if (key == 25) {
       text.clear();

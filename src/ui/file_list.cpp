@@ -15,7 +15,7 @@ constexpr uint32_t kBytesPerEntry = 28;
 constexpr int32_t kReservedEntries = 1024;
 constexpr size_t kNameAt = 9;  // the length byte; the name follows
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
+using machine::Pc;
 
 uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

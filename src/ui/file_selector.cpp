@@ -10,6 +10,7 @@
 #include "store/files.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -42,21 +43,9 @@ constexpr int32_t kTickerStartHundredths = 300;
 constexpr int32_t kTickerStepHundredths = 40;
 constexpr int32_t kHundredthsPerDay = 8640000;
 
-enum Scan : uint8_t {
-  kScanF1 = 0x3B,
-  kScanHome = 0x47,
-  kScanUp = 0x48,
-  kScanPgUp = 0x49,
-  kScanLeft = 0x4B,
-  kScanRight = 0x4D,
-  kScanEnd = 0x4F,
-  kScanDown = 0x50,
-  kScanPgDn = 0x51,
-};
+namespace scan = store::scan;
 
-machine::Machine& Pc() { return machine::Machine::Current(); }
-
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+using machine::Pc;
 
 void PutText(int x, int y, std::string_view text, uint8_t attribute) {
   for (size_t i = 0; i < text.size(); ++i)
@@ -364,27 +353,27 @@ class Selector {
 
   bool ExtendedKey(uint8_t scan, PString& result) {
     switch (scan) {
-      case kScanUp:
-      case kScanLeft:
+      case scan::kUp:
+      case scan::kLeft:
         MoveTo(highlight_ - 1);
         return true;
-      case kScanDown:
-      case kScanRight:
+      case scan::kDown:
+      case scan::kRight:
         MoveTo(highlight_ + 1);
         return true;
-      case kScanPgUp:
+      case scan::kPgUp:
         MoveTo(highlight_ - Page() - (highlight_ == top_ ? 1 : 0));
         return true;
-      case kScanPgDn:
+      case scan::kPgDn:
         MoveTo(highlight_ + Page() + (highlight_ == top_ + InnerHeight() - 1 ? 1 : 0));
         return true;
-      case kScanHome:
+      case scan::kHome:
         MoveTo(0);
         return true;
-      case kScanEnd:
+      case scan::kEnd:
         MoveTo(list_.Count() - 1);
         return true;
-      case kScanF1:
+      case scan::kF1:
         HelpBox();
         return true;
       default:
@@ -393,7 +382,7 @@ class Selector {
   }
 
   bool CharacterKey(uint8_t c, PString& result) {
-    uint8_t key = Upper(c);
+    uint8_t key = store::UpCase(c);
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
       JumpToLetter(key);
       return true;
@@ -410,11 +399,11 @@ class Selector {
       return true;
     }
     switch (key) {
-      case 13:
+      case store::chr::kEnter:
         return Pick(highlight_, result);
       case ' ':
         return Space(result);
-      case 27:
+      case store::chr::kEsc:
         result.clear();
         return false;
       default:
@@ -425,7 +414,9 @@ class Selector {
   void JumpToLetter(uint8_t key) {
     int32_t first = list_.drives;
     if (first >= list_.Count()) return;
-    auto initial = [&](int32_t i) { return Upper(static_cast<uint8_t>(list_.At(i).Name()[0])); };
+    auto initial = [&](int32_t i) {
+      return store::UpCase(static_cast<uint8_t>(list_.At(i).Name()[0]));
+    };
     int32_t i = std::max(highlight_, first);
     while (i > first && initial(i) >= key) --i;
     while (i < list_.Count() - 1 && initial(i) < key) ++i;

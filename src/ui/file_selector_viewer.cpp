@@ -1,5 +1,6 @@
 #include "ui/file_selector_viewer.h"
 
+#include "store/scan_codes.h"
 #include "ui/file_selector.h"
 
 namespace ui {
@@ -11,8 +12,7 @@ void (*SetupDialogHook)() = nullptr;
 
 namespace {
 
-// Scan codes of the function keys as the selector hands them on.
-constexpr uint8_t kF2 = '<', kF3 = '=', kF4 = '>', kF6 = '@';
+namespace scan = store::scan;
 
 void Call(void (*hook)(const PString&), const PString& name) {
   if (hook) hook(name);
@@ -23,16 +23,16 @@ void Call(void (*hook)(const PString&), const PString& name) {
 void ViewerSelectorKeys(const PString& name, uint8_t& key, bool extended) {
   if (!extended) return;
   switch (key) {
-    case kF2:
+    case scan::kF2:
       Call(DeleteFilesHook, name);
       break;
-    case kF3:
+    case scan::kF3:
       Call(CopyFilesHook, name);
       break;
-    case kF4:
+    case scan::kF4:
       Call(MoveFilesHook, name);
       break;
-    case kF6:
+    case scan::kF6:
       if (SetupDialogHook) SetupDialogHook();
       break;
     default:

@@ -8,9 +8,12 @@
 #include "display/screen_state.h"
 #include "machine/machine.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
 
 namespace ui {
 namespace {
+
+namespace scan = store::scan;
 
 struct SavedPixel {
   int x, y;
@@ -151,32 +154,32 @@ void TrackCursor(int& x, int& y, int left, int top, int right, int bottom, int32
     const int step = ShiftHeld() ? 8 : 1;
     int nx = x, ny = y;
     switch (k) {
-      case 13:
-      case 27:
+      case store::chr::kEnter:
+      case store::chr::kEsc:
         key = k;
         return;
-      case 71:
+      case scan::kHome:
         nx = left;
         break;
-      case 79:
+      case scan::kEnd:
         nx = right;
         break;
-      case 73:
+      case scan::kPgUp:
         ny = top;
         break;
-      case 81:
+      case scan::kPgDn:
         ny = bottom;
         break;
-      case 75:
+      case scan::kLeft:
         nx = x - step;
         break;
-      case 77:
+      case scan::kRight:
         nx = x + step;
         break;
-      case 72:
+      case scan::kUp:
         ny = y - step;
         break;
-      case 80:
+      case scan::kDown:
         ny = y + step;
         break;
       default:

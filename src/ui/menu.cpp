@@ -9,13 +9,15 @@
 #include "display/text_draw.h"
 #include "store/channels.h"
 #include "store/keyboard.h"
+#include "store/scan_codes.h"
+#include "store/services.h"
 #include "ui/dialog.h"
 #include "ui/menu_pointer.h"
 
 namespace ui {
 namespace {
 
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+namespace scan = store::scan;
 
 int ItemLength(const PString& item) { return static_cast<int>(ItemDisplayText(item).size()); }
 
@@ -149,8 +151,8 @@ int16_t RunMenu(int flags, bool vertical, int count, const uint8_t* enabled, con
   if (flags & kMenuDrawAll)
     for (int i = 0; i < count; ++i)
       if (i != selection) draw(i, false);
-  const uint8_t previousKey = vertical ? kScanUp : kScanLeft;
-  const uint8_t nextKey = vertical ? kScanDown : kScanRight;
+  const uint8_t previousKey = vertical ? scan::kUp : scan::kLeft;
+  const uint8_t nextKey = vertical ? scan::kDown : scan::kRight;
   auto moveTo = [&](int to) {
     if (to == selection) return;
     draw(selection, false);
@@ -227,10 +229,10 @@ int16_t RunMenu(int flags, bool vertical, int count, const uint8_t* enabled, con
       result = c;
       break;
     }
-    const char up = UpCase(static_cast<char>(c));
+    const char up = store::UpCase(static_cast<char>(c));
     for (int i = 0; i < count; ++i) {
       const char hot = ItemHotLetter(items[i]);
-      if (enabled[i] && hot != 0 && UpCase(hot) == up) {
+      if (enabled[i] && hot != 0 && store::UpCase(hot) == up) {
         moveTo(i);
         result = kMenuEnter;
         break;
@@ -291,8 +293,8 @@ bool ChoiceDialog(std::string_view title, std::string_view prompt, bool vertical
       break;
     }
     if (r == kMenuEsc) break;
-    const int16_t back = vertical ? kScanLeft * 256 : kScanUp * 256;
-    const int16_t forward = vertical ? kScanRight * 256 : kScanDown * 256;
+    const int16_t back = vertical ? scan::kLeft * 256 : scan::kUp * 256;
+    const int16_t forward = vertical ? scan::kRight * 256 : scan::kDown * 256;
     flags = kMenuInteractive;
     if (r == back) flags |= kMenuSelectPrevious;
     if (r == forward) flags |= kMenuSelectNext;

@@ -6,7 +6,6 @@
 #include "display/draw_area.h"
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
-#include "driver/options.h"
 #include "machine/machine.h"
 #include "store/channels.h"
 #include "store/mouse_keys.h"
@@ -14,6 +13,8 @@
 #include "ui/dialog.h"
 
 namespace ui {
+
+bool DialogMouseEnabled = true;
 
 const int16_t kArrowPointer[16] = {0, 0, 39, 39, 23, 39, 35, 65, 23, 70, 13, 44, 0, 56, 0, 0};
 
@@ -82,7 +83,7 @@ void MenuPointerShow() {
 }
 
 bool MenuPointerOn(const int16_t* points, int pointCount, int sizePercent, uint8_t /*vector*/) {
-  if (Pointer.on || !driver::DialogMouseEnabled || store::NoMouse) return false;
+  if (Pointer.on || !DialogMouseEnabled || store::NoMouse) return false;
   Pointer.emulationSuspended = false;
   if (store::MouseActive()) {
     store::MouseSuspend();

@@ -6,6 +6,10 @@
 
 namespace ui {
 
+// The menus' own mouse switch, apart from the mouse driver's: /NOMOUSE
+// turns it off.
+extern bool DialogMouseEnabled;
+
 // False when no pointer can be shown (mouse switched off, no driver).
 // points: pairs of x, y in a 40 x 71 design; vector: an interrupt to hook
 // for moves, 0 for none.

@@ -9,6 +9,7 @@
 #include "store/keyboard.h"
 #include "store/mouse_keys.h"
 #include "store/test_machine.h"
+#include "ui/menu_pointer.h"
 
 // Cases name only the flags they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -92,7 +93,7 @@ TEST(ParseCommandLine, EveryOptionInEitherCaseWithDashOrSlash) {
   Parse("/mmakro.mak");
   EXPECT_EQ(driver::MacroFileName, "makro.mak");
   Parse("/nomouse");
-  EXPECT_FALSE(driver::DialogMouseEnabled);
+  EXPECT_FALSE(ui::DialogMouseEnabled);
 }
 
 TEST(ParseCommandLine, RefusedOptionsAndTheSyntaxEndTheProgram) {

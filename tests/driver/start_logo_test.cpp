@@ -1,6 +1,6 @@
 // The start-up logo on an emulated VGA: drawn in a graphics mode, then
 // gone again with its temporary file.
-#include "formats/start_logo.h"
+#include "driver/start_logo.h"
 
 #include <set>
 
@@ -47,7 +47,7 @@ TEST(StartLogo, IsDrawnInGraphicsModeAndLeavesNothingBehind) {
   FirstWaitCamera camera(m.Pc());
   m.Pc().SetHost(&camera);
   const store::PString swap = store::SwapFileName;
-  formats::ShowLogo();
+  driver::ShowLogo();
   m.Pc().SetHost(nullptr);
 
   // The picture holds the logo's colours: its blue ramp, its gold and white.

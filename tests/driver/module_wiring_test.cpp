@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "display/driver_link.h"
+#include "display/display_fixture.h"
 #include "display/graphics.h"
-#include "display_fixture.h"
 #include "driver/module_hooks.h"
+#include "driver/module_wiring.h"
 #include "driver/options.h"
 
 namespace display {
@@ -11,7 +11,7 @@ namespace {
 
 TEST(DriverLinkTest, DetectionFollowsNoVesaAndGraphicsFollowsTheSlideShow) {
   DisplayMachine m(kAti);
-  InstallDisplayInDriver();
+  driver::WireDisplay();
   driver::NoVesa = true;
   driver::DetectAdapterHook();
   EXPECT_EQ(CurrentAdapter.index, kAti);

@@ -3,8 +3,8 @@
 // and years drawn into it, then faded out.
 #pragma once
 
-namespace formats {
+namespace driver {
 
 void ShowLogo();
 
-}  // namespace formats
+}  // namespace driver

@@ -1,12 +1,10 @@
-#include "formats/save_dialog.h"
+#include "ui/save_dialog.h"
 
 #include <array>
 #include <string_view>
 
 #include "display/graphics.h"
 #include "display/text_draw.h"
-#include "driver/load_and_view.h"
-#include "driver/view_loop.h"
 #include "formats/save_choices.h"
 #include "machine/cp437.h"
 #include "store/channels.h"
@@ -16,9 +14,30 @@
 #include "ui/menu.h"
 #include "ui/text_output.h"
 
-namespace formats {
+namespace ui {
 namespace {
 
+// The choices, their texts and the writer are the formats' own; this
+// module asks for them.
+namespace save_text = formats::save_text;
+using formats::CompressionAvailable;
+using formats::DifferencingQuestionApplies;
+using formats::FormatAvailable;
+using formats::kByteOrders;
+using formats::kSaveCompressions;
+using formats::kSaveFormats;
+using formats::kStripSizes;
+using formats::PackbitsWarningApplies;
+using formats::PreselectedCompression;
+using formats::PreselectedFormat;
+using formats::ProposedSaveName;
+using formats::RememberSaveDirectory;
+using formats::SaveChoices;
+using formats::SaveCompression;
+using formats::SaveFormat;
+using formats::SaveTiffWithChoices;
+using formats::StripSize;
+using formats::StripSizeQuestionApplies;
 using store::PString;
 
 constexpr int kDialogWidth = 44;
@@ -132,11 +151,6 @@ void RunSave(PString& fileName) {
   }
 }
 
-void SaveCommand(driver::ViewState&) {
-  bool changed = false;
-  SaveImageDialog(driver::ViewedImageName, changed);
-}
-
 }  // namespace
 
 void SaveImageDialog(PString& fileName, bool& changed) {
@@ -150,8 +164,4 @@ void SaveImageDialog(PString& fileName, bool& changed) {
   ui::CloseDialog(save);
 }
 
-void InstallSaveCommand() {
-  driver::ViewCommands[static_cast<size_t>(driver::ViewCommand::kSave)] = SaveCommand;
-}
-
-}  // namespace formats
+}  // namespace ui

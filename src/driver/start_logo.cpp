@@ -1,4 +1,4 @@
-#include "formats/start_logo.h"
+#include "driver/start_logo.h"
 
 #include "display/adapters.h"
 #include "display/draw_state.h"
@@ -19,7 +19,7 @@
 #include "store/services.h"
 #include "store/text_screen.h"
 
-namespace formats {
+namespace driver {
 namespace {
 
 constexpr std::string_view kTitle = "QUOLL Pro";
@@ -44,9 +44,10 @@ bool WriteLogoFile(const store::PString& name) {
   auto& dos = machine::Machine::Current().Dos();
   auto created = dos.Create(name);
   if (!created.Ok()) return false;
-  auto written = dos.Write(created.value, kLogoTiff, static_cast<uint32_t>(kLogoTiffSize));
+  auto written =
+      dos.Write(created.value, formats::kLogoTiff, static_cast<uint32_t>(formats::kLogoTiffSize));
   dos.Close(created.value);
-  if (!written.Ok() || written.value != kLogoTiffSize) {
+  if (!written.Ok() || written.value != formats::kLogoTiffSize) {
     dos.Delete(name);
     return false;
   }
@@ -81,7 +82,7 @@ void ShowLogo() {
   int channel = -1;
   if (store::AllocChannel(channel)) {
     store::PointChannelAtStore(channel);
-    if (ReadTiffHeader(name) && ReadTiffImage(name, channel)) {
+    if (formats::ReadTiffHeader(name) && formats::ReadTiffImage(name, channel)) {
       const auto& d = store::ImageDesc;
       const uint16_t bits = static_cast<uint16_t>(d.BitsPerSample * d.SamplesPerPixel);
       display::CurrentMode = display::ChooseVideoMode(static_cast<uint16_t>(d.Width),
@@ -108,4 +109,4 @@ void ShowLogo() {
   machine::Machine::Current().Dos().Delete(name);
 }
 
-}  // namespace formats
+}  // namespace driver

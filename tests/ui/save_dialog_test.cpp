@@ -11,9 +11,9 @@
 
 #include "display/graphics_fixture.h"
 #include "driver/load_and_view.h"
+#include "driver/module_wiring.h"
 #include "driver/view_loop.h"
 #include "formats/save_choices.h"
-#include "formats/save_dialog.h"
 #include "formats/tiff_reader.h"
 #include "formats/tiff_test_support.h"
 #include "store/channels.h"
@@ -68,7 +68,7 @@ TEST(SaveOnLeaving, YesToTheEscQuestionSavesThroughTheDialog) {
   store::ReadKeyHook = QueueRead;
   store::KeyPressedHook = QueuePressed;
 
-  formats::InstallSaveCommand();
+  driver::WireFormats();
   formats::SaveChoices = formats::SaveChoicesRecord{};
   driver::ViewedImageName = "T:\\SRC.TIF";
   store::ImageModified = true;
