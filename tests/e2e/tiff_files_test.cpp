@@ -36,16 +36,17 @@ class TiffFilesFromTheShell : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  // /Q: straight to the image. Standard output and error are kept for the
-  // checks.
+  // /Q: straight to the image. The folder of the pictures is a drive of its
+  // own, so that its DOS name cannot meet the alias of another temporary
+  // folder. Standard output and error are kept for the checks.
   int Run(const std::string& file, const std::string& keys, const std::string& env = "") {
     const fs::path pics = dir_.Path() / "pics";
-    const std::string command = "cd '" + pics.string() + "' && env " + env +
-                                " QUOLL_DISPLAY=none QUOLL_KEYS='" + keys + "' QUOLL_HOME='" +
-                                (dir_.Path() / "home").string() + "' TMPDIR='" +
-                                (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file +
-                                " >'" + (dir_.Path() / "stdout.txt").string() + "' 2>'" +
-                                (dir_.Path() / "stderr.txt").string() + "'";
+    const std::string command =
+        "cd '" + pics.string() + "' && env " + env + " QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
+        "' QUOLL_DRIVES='D=" + pics.string() + "' QUOLL_HOME='" + (dir_.Path() / "home").string() +
+        "' TMPDIR='" + (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >'" +
+        (dir_.Path() / "stdout.txt").string() + "' 2>'" + (dir_.Path() / "stderr.txt").string() +
+        "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -113,7 +114,8 @@ TEST_F(TiffFilesFromTheShell, RgbWithAnAlphaSampleShowsItsColours) {
   machine::Frame f;
   ASSERT_TRUE(host::ReadPng(Path("rgba.png"), f));
   EXPECT_EQ(f.pixels[static_cast<size_t>(f.height / 2) * f.width + f.width / 2] & 0xFFFFFF,
-            0xC86432u);
+            0xC86432u)
+      << Stdout();
 }
 
 TEST_F(TiffFilesFromTheShell, ATiledFileIsRefusedInTextMode) {
