@@ -92,6 +92,7 @@ struct RowShape {
     s.storedBytes = s.cmyk ? kept / 4 * 3 : kept;
     return s;
   }
+  bool Unchanged() const { return fileSamples == keptSamples && !cmyk; }
   // Converts a decoded row in place; returns the bytes to store.
   uint32_t Apply(uint8_t* row, int32_t width, uint16_t bits) const {
     if (fileSamples != keptSamples) {
@@ -120,10 +121,14 @@ class LzwChannelIo : public TiffLzwIo {
   bool WriteRow(const uint8_t* row, uint32_t length) override {
     if (rowsInStrip >= expectedRows) return true;  // rows beyond the strip are dropped
     ++rowsInStrip;
+    uint32_t written = 0;
+    if (shape_.Unchanged()) {
+      channel_.ChannelWrite(row, length, written);
+      return written == length;
+    }
     std::memcpy(row_.data(), row, std::min<size_t>(length, row_.size()));
     const auto& d = ImageDesc;
     const uint32_t stored = shape_.Apply(row_.data(), d.Width, d.BitsPerSample);
-    uint32_t written = 0;
     channel_.ChannelWrite(row_.data(), stored, written);
     return written == stored;
   }
