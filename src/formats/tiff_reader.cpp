@@ -103,8 +103,6 @@ struct RowShape {
   }
 };
 
-class ImageReader;
-
 // Connects the LZW decoder to the channel: compressed bytes through
 // ChannelRead, rows (shaped) through ChannelWrite. Each strip delivers
 // exactly its rows, so that a damaged strip cannot shift the rows of the
@@ -135,7 +133,6 @@ class LzwChannelIo : public TiffLzwIo {
   void Progress(int32_t done, int32_t total) override { store::ProgressHook(done, total); }
   bool Aborted() override { return store::AbortHook(); }
   bool PadStrip() {
-    std::fill(row_.begin(), row_.end(), 0);
     const std::vector<uint8_t> zeros(row_.size(), 0);
     while (rowsInStrip < expectedRows) {
       if (!WriteRow(zeros.data(), static_cast<uint32_t>(zeros.size()))) return false;
