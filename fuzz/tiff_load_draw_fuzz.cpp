@@ -13,12 +13,13 @@
 #include "display/screen_state.h"
 #include "display/vesa.h"
 #include "formats/tiff_reader.h"
-#include "store_world.h"
+#include "reader_fuzz_world.h"
 
 namespace {
 
-struct DrawWorld : fuzzing::StoreWorld {
-  DrawWorld() : StoreWorld(display::kVesaAdapter) {
+// The reader's world on a VESA board, with the display's tables fresh.
+struct DrawWorld : fuzz_support::ReaderWorld {
+  DrawWorld() : ReaderWorld(display::kVesaAdapter) {
     display::ResetAdapterTables();
     display::ForgetVesaStack();
     display::Screen = display::ScreenState{};
@@ -53,18 +54,19 @@ void Draw(int depth) {
   display::LeaveGraphics();
 }
 
+// The loaded image fills exactly the rows its descriptor claims, then is
+// drawn on each screen depth.
+void CheckAndDraw() {
+  const auto& d = store::ImageDesc;
+  const int64_t bytes = int64_t{store::ImageEnd} - store::ImageStart;
+  if (bytes != int64_t{d.Height} * d.BytesPerRow * d.Planes || d.Planes != 1) std::abort();
+  for (int depth : {24, 8, 4}) Draw(depth);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DrawWorld world;
-  const std::string name = world.Put(data, size);
-  store::StoreInit();
-  if (formats::ReadTiffHeader(name) && formats::ReadTiffImage(name, world.channel)) {
-    const auto& d = store::ImageDesc;
-    const int64_t rows = int64_t{store::ImageEnd} - store::ImageStart;
-    if (rows != int64_t{d.Height} * d.BytesPerRow * d.Planes || d.Planes != 1) std::abort();
-    for (int depth : {24, 8, 4}) Draw(depth);
-  }
-  store::StoreDone();
+  world.Run(data, size, "FUZZ.TIF", formats::ReadTiffHeader, formats::ReadTiffImage, CheckAndDraw);
   return 0;
 }

@@ -3,14 +3,12 @@
 // that multi-image chains, CMYK and damaged LZW strips are all followed.
 // The world lives across inputs: state one file leaves behind meets the
 // next.
+#include "reader_fuzz_world.h"
+
 #include "formats/tiff_reader.h"
-#include "store_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzzing::StoreWorld world;
-  const std::string name = world.Put(data, size);
-  store::StoreInit();
-  if (formats::ReadTiffHeader(name)) formats::ReadTiffImage(name, world.channel);
-  store::StoreDone();
+  static fuzz_support::ReaderWorld world;
+  world.Run(data, size, "FUZZ.TIF", formats::ReadTiffHeader, formats::ReadTiffImage);
   return 0;
 }

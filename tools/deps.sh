@@ -9,7 +9,7 @@ set -euo pipefail
 build_packages=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth imagemagick libtiff-tools libtiff-dev netpbm python3 python3-pil
-  libjpeg-turbo-progs giflib-tools ghostscript)
+  libjpeg-turbo-progs giflib-tools ghostscript libstb-dev libvips-tools)
 
 purpose="${1:-build}"
 wanted=("${build_packages[@]}")

@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j"$(nproc)" --target quoll
+cmake --build build -j"${QUOLL_JOBS:-$(nproc)}" --target quoll
 exec build/quoll samples/sample.tif "$@"

@@ -241,7 +241,7 @@ void DrawImageView(const ImageView& view, bool abortable) {
     const int32_t endDestination = view.DestY + view.DestHeight;
     do {
       painter.Draw(sourceRow, destinationRow);
-      if (abortable && destinationRow % 16 == 0 && store::KeyPressedHook()) {
+      if (abortable && destinationRow % 16 == 0 && store::DrawingStopKeyPressed()) {
         store::ReadKeyNonZero();
         DrawAborted = true;
         break;

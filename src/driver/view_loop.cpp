@@ -9,6 +9,7 @@
 #include "display/screen_state.h"
 #include "driver/help_screens.h"
 #include "driver/load_and_view.h"
+#include "driver/macros.h"
 #include "driver/main_menu.h"
 #include "driver/module_hooks.h"
 #include "driver/options.h"
@@ -33,6 +34,7 @@ namespace driver {
 
 std::array<ViewCommandProc, static_cast<size_t>(ViewCommand::kCount)> ViewCommands{};
 bool (*CorrectionChangedHook)() = nullptr;
+void (*OrientImageHook)() = nullptr;
 
 namespace {
 
@@ -466,25 +468,7 @@ void ReenterImageMode(ViewState& state) {
 
 void ViewImage() {
   ViewState state;
-  switch (store::ImageDesc.Orientation) {
-    case 2:
-      Run(ViewCommand::kMirrorLeftRight, state);
-      break;
-    case 3:
-      Run(ViewCommand::kRotate180, state);
-      break;
-    case 4:
-      Run(ViewCommand::kMirrorTopBottom, state);
-      break;
-    case 6:
-      Run(ViewCommand::kRotate90, state);
-      break;
-    case 8:
-      Run(ViewCommand::kRotate270, state);
-      break;
-    default:
-      break;
-  }
+  if (OrientImageHook) OrientImageHook();
   TitleShown = TitleShown && !QuickStart;
   CopyToWorkingPalette();
   display::BackgroundColour = {0, 0, 0};
@@ -492,7 +476,7 @@ void ViewImage() {
     InstallTextHooks();
     return;
   }
-  // Macro playback starts here once macros are built in.
+  if (RunMacro) StartMacroOnView();
   state.Redraw = true;
 
   while (!state.Leave) {
@@ -529,6 +513,7 @@ void ViewImage() {
     }
     DispatchKey(state, key, extended);
   }
+  EndViewMacro();
   EndLoop();
 }
 

@@ -75,6 +75,9 @@ extern std::array<ViewCommandProc, static_cast<size_t>(ViewCommand::kCount)> Vie
 // True while the colour corrections are active for the image (the invert
 // command then works on the curves); set by the colour module.
 extern bool (*CorrectionChangedHook)();
+// Brings an image stored in another orientation upright before it is
+// shown; set by the module of the geometric commands.
+extern void (*OrientImageHook)();
 
 // The loop (the driver's view hook); returns when Esc was accepted.
 void ViewImage();

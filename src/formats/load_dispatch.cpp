@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "formats/bmp_reader.h"
+#include "formats/pcx_reader.h"
 #include "formats/tiff_reader.h"
 #include "machine/cp437.h"
 #include "store/image_desc.h"
@@ -24,6 +26,8 @@ struct FormatParts {
 std::array<FormatParts, 7> parts = [] {
   std::array<FormatParts, 7> p{};
   p[static_cast<int>(ImageFormat::kTiff)] = {ReadTiffHeader, ReadTiffImage, nullptr};
+  p[static_cast<int>(ImageFormat::kPcx)] = {ReadPcxHeader, ReadPcxImage, nullptr};
+  p[static_cast<int>(ImageFormat::kBmp)] = {ReadBmpHeader, ReadBmpImage, nullptr};
   return p;
 }();
 

@@ -426,6 +426,10 @@ bool HeaderReader::Interpret() {
   d.PlanarConfig = static_cast<uint16_t>(planar);
   d.Planes = d.PlanarConfig == 2 && d.Photometric == kPhotometricRgb ? d.SamplesPerPixel : 1;
   d.FillOrder = static_cast<int16_t>(fillOrder);
+  // The view loop brings an image stored turned or mirrored upright.
+  uint32_t orientation;
+  if (!Scalar(kTagOrientation, 1, orientation)) return ValueFailed();
+  d.Orientation = static_cast<int16_t>(orientation >= 1 && orientation <= 8 ? orientation : 1);
   int64_t rowBytes = (int64_t{d.Width} * d.SamplesPerPixel / d.Planes * d.BitsPerSample + 7) / 8;
   if (rowBytes > 0x7FFFFFFF) {
     FormatError(kWrongFormat);

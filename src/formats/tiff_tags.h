@@ -17,6 +17,7 @@ enum TiffTag : uint16_t {
   kTagFillOrder = 266,
   kTagImageDescription = 270,
   kTagStripOffsets = 273,
+  kTagOrientation = 274,
   kTagSamplesPerPixel = 277,
   kTagRowsPerStrip = 278,
   kTagStripByteCounts = 279,

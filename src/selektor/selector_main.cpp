@@ -9,6 +9,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/mouse_keys.h"
+#include "store/service_startups.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -21,14 +22,7 @@ namespace {
 constexpr int kColumns = 80;
 
 void Startups() {
-  store::KeyboardStartup();
-  store::MouseKeysStartup();
-  store::TextScreenStartup();
-  store::TextWindowAttr = 0x1F;
-  store::ResetChannels();
-  store::ResetHooks();
-  store::LastErrorText.clear();
-  store::DirectoriesStartup();
+  store::ServiceStartups();
   ui::FileSelectorStartup();
   Options = SelectorOptions{};
 }

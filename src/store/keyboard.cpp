@@ -8,6 +8,10 @@ namespace store {
 
 ReadKeyProc ReadKeyHook = BiosReadKey;
 KeyPressedProc KeyPressedHook = BiosKeyPressed;
+bool KeysRecorded = false;
+bool KeysPlayed = false;
+
+bool DrawingStopKeyPressed() { return KeysPlayed ? BiosKeyPressed() : KeyPressedHook(); }
 
 namespace {
 
@@ -117,6 +121,8 @@ void PressKeyText() {
 void KeyboardStartup() {
   ReadKeyHook = BiosReadKey;
   KeyPressedHook = BiosKeyPressed;
+  KeysRecorded = false;
+  KeysPlayed = false;
   pendingScan = 0;
 }
 

@@ -12,6 +12,15 @@ using KeyPressedProc = bool (*)();
 
 extern ReadKeyProc ReadKeyHook;
 extern KeyPressedProc KeyPressedHook;
+// True while the macro recorder writes the keys down: tools that read the
+// shift state directly warn that it is not recorded.
+extern bool KeysRecorded;
+// True while a macro plays its keys.
+extern bool KeysPlayed;
+// What a drawing that a key may stop polls: a waiting key, but while a
+// macro plays only a real one, so that the macro's keys reach the commands
+// they were recorded for instead of stopping a redraw.
+bool DrawingStopKeyPressed();
 
 // Int 16h function 01h: a key is waiting.
 bool BiosKeyPressed();

@@ -5,6 +5,8 @@
 
 #include "display/graphics.h"
 #include "display/text_draw.h"
+#include "formats/bmp_writer.h"
+#include "formats/pcx_writer.h"
 #include "formats/save_choices.h"
 #include "machine/cp437.h"
 #include "store/channels.h"
@@ -117,6 +119,20 @@ bool AskTiffChoices() {
   return true;
 }
 
+using ImageWriter = bool (*)(const PString& fileName, int channel);
+
+// The writers of the formats other than TIFF, which ask nothing more.
+ImageWriter OtherFormatWriter(int format) {
+  switch (format) {
+    case 1:
+      return formats::WritePcx;
+    case 2:
+      return formats::WriteBmp;
+    default:
+      return nullptr;
+  }
+}
+
 // Runs the questions and the writer inside the open dialog.
 void RunSave(PString& fileName) {
   const uint16_t photometric = store::ImageDesc.Photometric;
@@ -128,9 +144,10 @@ void RunSave(PString& fileName) {
     return;
   SaveChoices.format = format;
   Echo(save_text::kFormatEcho, kSaveFormats[format].choiceText);
-  if (format != 0) {
-    // Only the TIFF writer is built in so far; the others are refused
-    // before any file is named or touched.
+  const ImageWriter writer = format == 0 ? SaveTiffWithChoices : OtherFormatWriter(format);
+  if (writer == nullptr) {
+    // Formats whose writer is not built in are refused before any file is
+    // named or touched.
     ShowMessage(save_text::kSaveFailed,
                 std::string("Speichern als ") +
                     std::string(ui::ItemDisplayText(kSaveFormats[format].choiceText)) +
@@ -141,10 +158,11 @@ void RunSave(PString& fileName) {
   PString name = ProposedSaveName(fileName, format);
   if (!ui::AskFileName(name, true, store::ImageChannel)) return;
   RememberSaveDirectory(name);
-  if (!AskTiffChoices()) return;
+  if (format == 0 && !AskTiffChoices()) return;
 
   ui::WriteLine(save_text::kSaving);
-  if (SaveTiffWithChoices(name, store::ImageChannel)) {
+  if (writer(name, store::ImageChannel)) {
+    store::ImageModified = false;
     fileName = name;
   } else {
     ShowMessage(save_text::kSaveFailed, store::LastErrorText);

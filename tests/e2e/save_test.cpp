@@ -1,7 +1,8 @@
 // The real quoll binary saving a loaded TIFF (grey, bilevel, RGB) through the save dialog ("S"
 // in the view loop) with every compression the image allows and both byte
-// orders; libtiff reads each result back with the loaded pixels. Choosing a
-// format whose writer is not built in writes nothing.
+// orders; libtiff reads each result back with the loaded pixels. Saves as
+// PCX and BMP open in Pillow with the loaded pixels. Choosing a format whose
+// writer is not built in writes nothing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -199,16 +200,100 @@ TEST_F(SaveFromTheViewLoop, AnExistingFileIsReplacedOnlyWhenConfirmed) {
 }
 
 TEST_F(SaveFromTheViewLoop, FormatsWithoutAWriterWriteNothing) {
-  // PCX, BMP and GIF: the dialog says the format is not available yet and
-  // ends before a name is asked; the keys after the box are typed into the
-  // view loop, where Esc leaves.
+  // GIF: the dialog says the format is not available yet and ends before a
+  // name is asked; the keys after the box are typed into the view loop,
+  // where Esc leaves.
   const auto sources = std::distance(fs::directory_iterator(dir_.Path() / "pics"), {});
-  for (const char* format : {"P", "B", "G"}) {
+  for (const char* format : {"G"}) {
     ASSERT_EQ(Run("grey.tif", std::string("S") + format + " {Esc}"), 0) << format;
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) files += e.is_regular_file();
     EXPECT_EQ(files, sources) << format;
   }
+}
+
+TEST_F(SaveFromTheViewLoop, PcxAndBmpOpenInPillowWithTheLoadedPixels) {
+  int n = 0;
+  for (const char* source : {"grey.tif", "bw.tif", "rgb.tif"}) {
+    for (const char* format : {"P", "B"}) {
+      const std::string base = "PB" + std::to_string(++n);
+      const std::string name = base + (format[0] == 'P' ? ".PCX" : ".BMP");
+      SCOPED_TRACE(std::string(source) + " as " + name);
+      // The format's key, the directory kept, a name without extension.
+      ASSERT_EQ(Run(source, std::string("S") + format + "{Enter}" + base + "{Enter}{Esc}"), 0);
+      const fs::path saved = Saved(name);
+      ASSERT_FALSE(saved.empty()) << name << " not written";
+      const fs::path rgbOut = dir_.Path() / "tmp" / (base + ".rgb");
+      const std::string command = "/usr/bin/python3 '" QUOLL_SOURCE_DIR
+                                  "/tests/formats/peer_decode.py' pillow '" +
+                                  saved.string() + "' '" + rgbOut.string() + "' >/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      std::ifstream in(rgbOut, std::ios::binary);
+      const std::vector<uint8_t> got{std::istreambuf_iterator<char>(in), {}};
+      std::vector<uint8_t> want;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const size_t i = static_cast<size_t>(y) * kWidth + x;
+          if (std::string(source) == "rgb.tif") {
+            want.insert(want.end(), {rgb_[3 * i], rgb_[3 * i + 1], rgb_[3 * i + 2]});
+          } else if (std::string(source) == "grey.tif") {
+            want.insert(want.end(), {grey_[i], grey_[i], grey_[i]});
+          } else {
+            // WhiteIsZero: a set bit is black.
+            const int rowBytes = (kWidth + 7) / 8;
+            const bool set =
+                (bilevel_[static_cast<size_t>(y) * rowBytes + x / 8] >> (7 - x % 8)) & 1;
+            const uint8_t v = set ? 0 : 255;
+            want.insert(want.end(), {v, v, v});
+          }
+        }
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+TEST_F(SaveFromTheViewLoop, SavedPcxAndBmpFilesLoadAgainWithTheirPixels) {
+  // Grey and RGB saved as PCX and BMP, each loaded by the viewer and saved
+  // from there as an uncompressed TIFF that libtiff reads.
+  int n = 0;
+  for (const char* source : {"grey.tif", "rgb.tif"}) {
+    for (const char* format : {"P", "B"}) {
+      const std::string base = "LB" + std::to_string(++n);
+      const std::string name = base + (format[0] == 'P' ? ".PCX" : ".BMP");
+      SCOPED_TRACE(std::string(source) + " through " + name);
+      ASSERT_EQ(Run(source, std::string("S") + format + "{Enter}" + base + "{Enter}{Esc}"), 0);
+      ASSERT_FALSE(Saved(name).empty());
+      ASSERT_EQ(Run(name, "S{Enter}{Enter}" + base + "{Enter}UI{Esc}"), 0);
+      const fs::path tiff = Saved(base + ".TIF");
+      ASSERT_FALSE(tiff.empty());
+      TIFF* tif = TIFFOpen(tiff.c_str(), "r");
+      ASSERT_NE(tif, nullptr);
+      const bool rgb = std::string(source) == "rgb.tif";
+      const std::vector<uint8_t>& want = rgb ? rgb_ : grey_;
+      const size_t rowBytes = static_cast<size_t>(kWidth) * (rgb ? 3 : 1);
+      std::vector<uint8_t> row(TIFFScanlineSize(tif));
+      ASSERT_EQ(row.size(), rowBytes);
+      for (uint32_t y = 0; y < kHeight; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tif, row.data(), y), 1);
+        EXPECT_TRUE(std::equal(row.begin(), row.end(), want.begin() + y * rowBytes)) << y;
+      }
+      TIFFClose(tif);
+    }
+  }
+}
+
+TEST_F(SaveFromTheViewLoop, ATwoBitImageIsNotSavedAsBmp) {
+  // 2 bits a pixel: the writer refuses in the error box, which a key
+  // closes; no file is made.
+  std::vector<uint8_t> twoBit(static_cast<size_t>((kWidth * 2 + 7) / 8) * kHeight);
+  for (size_t i = 0; i < twoBit.size(); ++i) twoBit[i] = static_cast<uint8_t>(i * 29);
+  Write("two.tif", 2, 1, 1, twoBit);
+  ASSERT_EQ(Run("two.tif", "SB{Enter}TWO{Enter} {Esc}"), 0);
+  EXPECT_TRUE(Saved("TWO.BMP").empty());
+  // As PCX it is written.
+  ASSERT_EQ(Run("two.tif", "SP{Enter}TWO{Enter}{Esc}"), 0);
+  EXPECT_FALSE(Saved("TWO.PCX").empty());
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+// The BMP reader's header and data passes (uncompressed and run-length) on
+// an arbitrary file, with the line store behind the image channel.
+#include "reader_fuzz_world.h"
+
+#include "formats/bmp_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz_support::ReaderWorld world;
+  world.Run(data, size, "FUZZ.BMP", formats::ReadBmpHeader, formats::ReadBmpImage);
+  return 0;
+}
