@@ -4,7 +4,8 @@
 // two baselines measured in the same run: reading the source rows the view
 // needs from the store (counter x_read; goal <= 2 for the whole image) and
 // a memcpy of the destination frame's bytes (counter x_memcpy).
-// BM_RowPipeline does the same reads, stretches and conversions without
+// BM_RowPipeline does the same reads, stretches and conversions (one pass
+// through a column map when the width changes, as the drawing does) without
 // writing the screen, which separates the program's share from the time the
 // emulated adapter takes to store the bytes written to its window.
 #include <benchmark/benchmark.h>
@@ -192,11 +193,15 @@ void BM_RowPipeline(benchmark::State& state) {
     return;
   }
   const display::ImageView view = MakeView(whole);
-  std::vector<uint8_t> source(3 * kWidth), stretched(3 * kWidth), out(3 * kWidth + 8);
+  std::vector<uint8_t> source(3 * kWidth), out(3 * kWidth + 8);
   const double readSeconds = BestSeconds(5, [&] { ReadSourceRows(view, source); });
   const display::RowConversion how{
       24, depth, display::CurrentMode.blueFirst,
       reinterpret_cast<const uint8_t*>(display::Screen.conversionPalette.data())};
+  std::vector<int32_t> columns(static_cast<size_t>(view.DestWidth));
+  for (int k = 0; k < view.DestWidth; ++k)
+    columns[k] = 3 * process::StretchSourcePixel(k, view.SourceWidth, view.DestWidth);
+  const bool mapped = view.SourceWidth != view.DestWidth;
   const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
   double pipelineSeconds = 1e30;
   for (auto _ : state) {
@@ -209,9 +214,11 @@ void BM_RowPipeline(benchmark::State& state) {
                                                3 * int64_t{view.SourceLeft}));
       uint32_t got = 0;
       channel.ChannelRead(source.data(), static_cast<uint32_t>(3 * view.SourceWidth), got);
-      process::StretchRowRgb(source.data(), stretched.data(), view.SourceWidth, view.DestWidth);
-      const display::ConvertedRow converted = display::ConvertImageRow(
-          how, view.DestX, view.DestY + k, view.DestWidth, stretched.data(), out.data());
+      const display::ConvertedRow converted =
+          mapped ? display::ConvertMappedRgbRow(how, view.DestX, view.DestY + k, view.DestWidth,
+                                                source.data(), columns.data(), out.data())
+                 : display::ConvertImageRow(how, view.DestX, view.DestY + k, view.DestWidth,
+                                            source.data(), out.data());
       benchmark::DoNotOptimize(converted.data);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -17,8 +17,13 @@ constexpr uint32_t kWindowBytes = 0x10000;
 using machine::Pc;
 machine::Segment ScreenSegment() { return Pc().Selector(Screen.screenSelector); }
 
-bool fastPlanar = false;
-uint8_t savedMapMask = 0x0F;
+// Single pixels of one colour on planar screens through the set/reset
+// registers, between BeginFastPlanar and EndFastPlanar.
+struct FastPlanar {
+  bool active = false;
+  uint8_t savedMapMask = 0x0F;  // restored at the end
+};
+FastPlanar fastPlanar;
 
 void WriteIndexed(uint16_t indexPort, uint8_t index, uint8_t value) {
   Pc().Out(indexPort, index);
@@ -58,7 +63,7 @@ uint16_t ScreenWindowAddress(uint32_t offset) {
   if (bank != Screen.currentBank) {
     SetBank(bank);
     // The switch may have used the graphics controller's index register.
-    if (fastPlanar) Pc().Out(vga::kGraphicsIndex, vga::kGcBitMask);
+    if (fastPlanar.active) Pc().Out(vga::kGraphicsIndex, vga::kGcBitMask);
   }
   return static_cast<uint16_t>(offset);
 }
@@ -188,12 +193,12 @@ void FillPlaneBits(int y, int x1, int x2, bool on) {
 
 void BeginFastPlanar(uint8_t colour) {
   Pc().Out(vga::kSequencerIndex, vga::kSeqMapMask);
-  savedMapMask = Pc().In(vga::kSequencerData);
+  fastPlanar.savedMapMask = Pc().In(vga::kSequencerData);
   Pc().Out(vga::kSequencerData, 0x0F);
   WriteIndexed(vga::kGraphicsIndex, vga::kGcSetReset, colour);
   WriteIndexed(vga::kGraphicsIndex, vga::kGcEnableSetReset, 0x0F);
   Pc().Out(vga::kGraphicsIndex, vga::kGcBitMask);
-  fastPlanar = true;
+  fastPlanar.active = true;
 }
 
 void PlanarSetPixel(int x, int y) {
@@ -205,13 +210,14 @@ void PlanarSetPixel(int x, int y) {
 }
 
 void EndFastPlanar() {
-  if (!fastPlanar) return;
-  fastPlanar = false;
+  if (!fastPlanar.active) return;
+  const uint8_t mapMask = fastPlanar.savedMapMask;
+  fastPlanar = FastPlanar{};
   WriteIndexed(vga::kGraphicsIndex, vga::kGcBitMask, 0xFF);
   WriteIndexed(vga::kGraphicsIndex, vga::kGcEnableSetReset, 0x00);
-  WriteIndexed(vga::kSequencerIndex, vga::kSeqMapMask, savedMapMask);
+  WriteIndexed(vga::kSequencerIndex, vga::kSeqMapMask, mapMask);
 }
 
-bool FastPlanarActive() { return fastPlanar; }
+bool FastPlanarActive() { return fastPlanar.active; }
 
 }  // namespace display

@@ -38,26 +38,30 @@ bool HiColorAnswered(const machine::Registers& r) { return r.AL() == 0x10 && r.A
 
 uint16_t Low(const VideoMode& m) { return static_cast<uint16_t>(m.modeNumber & 0xFF); }
 
-// Wrapped forms.
-bool wrapped = false;
-bool forceTextMode = false;
-SetModeRoutine innerSetMode = nullptr;
-RestoreTextRoutine innerRestoreText = nullptr;
+// The wrapper around the adapter's routines (slide shows keep graphics on
+// between images); UseAdapterRoutines resets it.
+struct ModeSetWrapper {
+  bool installed = false;
+  bool forceTextMode = false;
+  SetModeRoutine innerSetMode = nullptr;
+  RestoreTextRoutine innerRestoreText = nullptr;
+};
+ModeSetWrapper wrapper;
 
 bool WrappedSetMode(const VideoMode& mode) {
   if (Screen.graphicsOn) {
     // The same number at another depth (a HiColor row beside the 256-colour
     // row of that number) is another mode.
     if (mode.modeNumber == Screen.lastModeSet && mode.Depth() == Screen.lastModeDepth) return true;
-    if (innerRestoreText) innerRestoreText();
+    if (wrapper.innerRestoreText) wrapper.innerRestoreText();
     Screen.graphicsOn = false;
   }
-  return innerSetMode && innerSetMode(mode);
+  return wrapper.innerSetMode && wrapper.innerSetMode(mode);
 }
 
 void WrappedRestoreText() {
-  if (*SlideShowFlag && !forceTextMode) return;
-  if (Screen.graphicsOn && innerRestoreText) innerRestoreText();
+  if (*SlideShowFlag && !wrapper.forceTextMode) return;
+  if (Screen.graphicsOn && wrapper.innerRestoreText) wrapper.innerRestoreText();
   Screen.graphicsOn = false;
 }
 
@@ -195,7 +199,7 @@ void RestoreTextVideoSeven() {
 }
 
 bool CallSetMode(const VideoMode& mode) {
-  SetModeRoutine routine = wrapped ? WrappedSetMode : CurrentAdapter.def.setMode;
+  SetModeRoutine routine = wrapper.installed ? WrappedSetMode : CurrentAdapter.def.setMode;
   bool ok = routine && routine(mode);
   if (ok) {
     Screen.graphicsOn = true;
@@ -206,13 +210,13 @@ bool CallSetMode(const VideoMode& mode) {
 }
 
 void ForceRestoreText() {
-  forceTextMode = true;
+  wrapper.forceTextMode = true;
   CallRestoreText();
-  forceTextMode = false;
+  wrapper.forceTextMode = false;
 }
 
 void CallRestoreText() {
-  if (wrapped) {
+  if (wrapper.installed) {
     WrappedRestoreText();
     return;
   }
@@ -221,18 +225,14 @@ void CallRestoreText() {
 }
 
 void InstallModeSetWrapper() {
-  innerSetMode = CurrentAdapter.def.setMode;
-  innerRestoreText = CurrentAdapter.def.restoreText;
-  wrapped = true;
+  wrapper.innerSetMode = CurrentAdapter.def.setMode;
+  wrapper.innerRestoreText = CurrentAdapter.def.restoreText;
+  wrapper.installed = true;
 }
 
-bool ModeSetWrapperInstalled() { return wrapped; }
+bool ModeSetWrapperInstalled() { return wrapper.installed; }
 
-void UseAdapterRoutines() {
-  wrapped = false;
-  innerSetMode = nullptr;
-  innerRestoreText = nullptr;
-}
+void UseAdapterRoutines() { wrapper = ModeSetWrapper{}; }
 
 SetModeRoutine SetModeFor(SetModeKind kind) {
   switch (kind) {

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "display/render_dither.h"
 
 namespace display {
@@ -32,10 +36,22 @@ const CubeTables& Cube() {
   return tables;
 }
 
+// Where pixel i of a row lies: in order, or at the byte offset a column
+// map gives (a stretch done while converting).
+struct InOrder {
+  const uint8_t* row;
+  const uint8_t* operator()(int32_t i) const { return row + 3 * i; }
+};
+struct Mapped {
+  const uint8_t* row;
+  const int32_t* columns;
+  const uint8_t* operator()(int32_t i) const { return row + columns[i]; }
+};
+
 // RGB pixels to cube indices. Pixels four apart share a dither position, so
 // the row goes in groups of four with the four positions' tables at hand.
-void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
-                  uint8_t* __restrict out) {
+template <typename Pixel>
+void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* out) {
   const CubeTables& cube = Cube();
   const uint8_t* levels[4];
   for (int k = 0; k < 4; ++k) levels[k] = cube.levels[DitherPosition(x + k, y)];
@@ -44,19 +60,131 @@ void RgbRowToCube(int x, int y, int32_t count, const uint8_t* __restrict row,
   };
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const uint8_t* c = row + 3 * i;
-    out[i] = index(levels[0], c);
-    out[i + 1] = index(levels[1], c + 3);
-    out[i + 2] = index(levels[2], c + 6);
-    out[i + 3] = index(levels[3], c + 9);
+    out[i] = index(levels[0], pixel(i));
+    out[i + 1] = index(levels[1], pixel(i + 1));
+    out[i + 2] = index(levels[2], pixel(i + 2));
+    out[i + 3] = index(levels[3], pixel(i + 3));
   }
-  for (; i < count; ++i) out[i] = index(levels[i & 3], row + 3 * i);
+  for (; i < count; ++i) out[i] = index(levels[i & 3], pixel(i));
 }
+
+// Mapped RGB pixels in screen order, each stored as a 4-byte word whose
+// last byte the next pixel overwrites (out has room behind the row). A
+// pixel left of the last mapped one is loaded as a word too: its fourth
+// byte still lies in the row.
+void GatherRgb(int32_t count, Mapped pixel, bool blueFirst, uint8_t* __restrict out) {
+  auto put = [&](int32_t i, uint32_t rgb) {  // rgb: red in the low byte
+    const uint32_t v = blueFirst ? __builtin_bswap32(rgb) >> 8 : rgb;
+    std::memcpy(out + 3 * i, &v, 4);
+  };
+  int32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const int32_t lastColumn = pixel.columns[count - 1];
+    for (; i < count && pixel.columns[i] < lastColumn; ++i) {
+      uint32_t rgb;
+      std::memcpy(&rgb, pixel(i), 4);
+      put(i, rgb);
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* c = pixel(i);
+    const uint32_t rgb = uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16;
+    if constexpr (std::endian::native == std::endian::little) {
+      put(i, rgb);
+    } else {
+      const uint8_t first = blueFirst ? c[2] : c[0], last = blueFirst ? c[0] : c[2];
+      out[3 * i] = first;
+      out[3 * i + 1] = c[1];
+      out[3 * i + 2] = last;
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels per byte shuffle; 16 bytes are loaded and stored at 12-byte
+// steps, so the last four stored are the next group's first, written again.
+// Loads stay inside the row: a group starts only where 18 bytes remain.
+__attribute__((target("ssse3"))) int32_t SwapRedBlueSsse3(int32_t count, const uint8_t* row,
+                                                          uint8_t* out) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  int32_t i = 0;
+  for (; i + 6 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(v, order));
+  }
+  return i;
+}
+
+// The byte shuffles that gather one component of 16 RGB pixels from the
+// three 16-byte parts of their 48 bytes (80h: a lane the part does not give).
+struct ComponentShuffles {
+  alignas(16) uint8_t mask[3][3][16];  // [component][part][lane]
+  ComponentShuffles() {
+    for (int c = 0; c < 3; ++c)
+      for (int part = 0; part < 3; ++part)
+        for (int lane = 0; lane < 16; ++lane) {
+          const int at = 3 * lane + c - 16 * part;
+          mask[c][part][lane] = at >= 0 && at < 16 ? static_cast<uint8_t>(at) : 0x80;
+        }
+  }
+};
+
+// The dithered cube index of 16 pixels at a time, the formula of
+// DitherCube332 in byte lanes: (v + 1) >> 3 is (v >> 3) + (v & 7 == 7),
+// (v + 2) >> 2 is (v >> 2) + bit 1 of v. Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t RgbRowToCubeSsse3(int x, int y, int32_t count,
+                                                           const uint8_t* row, uint8_t* out) {
+  static const ComponentShuffles shuffles;
+  alignas(16) uint8_t dither[16];
+  for (int k = 0; k < 16; ++k) dither[k] = kDitherT32[DitherPosition(x + k, y)];
+  const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dither));
+  const __m128i d2 = _mm_add_epi8(d, d);
+  auto mask = [&](int c, int part) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.mask[c][part]));
+  };
+  auto shiftRight = [](__m128i v, int n) {
+    return _mm_and_si128(_mm_srli_epi16(v, n), _mm_set1_epi8(static_cast<char>(0xFF >> n)));
+  };
+  const __m128i seven = _mm_set1_epi8(7), one = _mm_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* p = row + 3 * i;
+    const __m128i part[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+    __m128i v[3];
+    for (int c = 0; c < 3; ++c)
+      v[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(part[0], mask(c, 0)),
+                                       _mm_shuffle_epi8(part[1], mask(c, 1))),
+                          _mm_shuffle_epi8(part[2], mask(c, 2)));
+    auto level = [&](__m128i c) {  // (c + d - ((c + 1) >> 3)) >> 5, in bytes
+      const __m128i eighth =
+          _mm_sub_epi8(shiftRight(c, 3), _mm_cmpeq_epi8(_mm_and_si128(c, seven), seven));
+      return shiftRight(_mm_sub_epi8(_mm_add_epi8(c, d), eighth), 5);
+    };
+    const __m128i quarter =
+        _mm_add_epi8(shiftRight(v[2], 2), _mm_and_si128(shiftRight(v[2], 1), one));
+    const __m128i blue = shiftRight(_mm_sub_epi8(_mm_add_epi8(v[2], d2), quarter), 6);
+    const __m128i index = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(level(v[0]), 5), _mm_slli_epi16(level(v[1]), 2)), blue);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), index);
+  }
+  return i;
+}
+
+bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
 
 // RGB to BGR, two pixels per 64-bit word where the row goes on far enough:
 // the word's last two bytes are the next pair's first, written again then.
 void SwapRedBlue(int32_t count, const uint8_t* __restrict row, uint8_t* __restrict out) {
   int32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HaveSsse3()) i = SwapRedBlueSsse3(count, row, out);
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 3 <= count; i += 2) {
       uint64_t v;
@@ -186,9 +314,14 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
                 const uint8_t* c = colour(i);
                 return DitherEightColours(c[0], c[1], c[2], x + i, y);
               })};
-    case 8:
-      RgbRowToCube(x, y, count, row, out);
+    case 8: {
+      int32_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (HaveSsse3()) done = RgbRowToCubeSsse3(x, y, count, row, out);
+#endif
+      RgbRowToCube(x + done, y, count - done, InOrder{row + 3 * done}, out + done);
       return {RowForm::kPacked, out, count};
+    }
     case 24:
       if (!how.blueFirst) return {RowForm::kPacked, row, 3 * count};
       SwapRedBlue(count, row, out);
@@ -199,6 +332,30 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
 }
 
 }  // namespace
+
+bool ConvertsMappedRgb(int screenBits) { return screenBits == 8 || screenBits == 24; }
+
+ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
+                                 const uint8_t* row, const int32_t* columns, uint8_t* out) {
+  if (count <= 0) return {RowForm::kPacked, out, 0};
+  const Mapped pixel{row, columns};
+  if (how.screenBits == 8) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HaveSsse3()) {
+      // Gathered into out first, then dithered in place: each group of
+      // indices lands below the bytes of every group still to be read.
+      GatherRgb(count, pixel, false, out);
+      const int32_t done = RgbRowToCubeSsse3(x, y, count, out, out);
+      RgbRowToCube(x + done, y, count - done, InOrder{out + 3 * done}, out + done);
+      return {RowForm::kPacked, out, count};
+    }
+#endif
+    RgbRowToCube(x, y, count, pixel, out);
+    return {RowForm::kPacked, out, count};
+  }
+  GatherRgb(count, pixel, how.blueFirst, out);
+  return {RowForm::kPacked, out, 3 * count};
+}
 
 void BuildExpansionTable(int imageBits, uint8_t table[2048]) {
   for (int b = 0; b < 256; ++b) {

@@ -37,6 +37,14 @@ struct RowConversion {
 ConvertedRow ConvertImageRow(const RowConversion& how, int x, int y, int32_t count,
                              const uint8_t* row, uint8_t* out);
 
+// The screens a 24-bit row converts to while it is stretched (8 and 24 bits).
+bool ConvertsMappedRgb(int screenBits);
+// As ConvertImageRow for a 24-bit row on such a screen, with pixel i taken
+// from the byte offset columns[i] of row: the stretch and the conversion in
+// one pass.
+ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
+                                 const uint8_t* row, const int32_t* columns, uint8_t* out);
+
 // The pixel-expansion table: entry b holds the eight bits of b (most
 // significant first) for 1-bit images, or the two nibbles of b (high first)
 // for 4-bit images. 256 entries of 8 bytes.

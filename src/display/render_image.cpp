@@ -105,73 +105,24 @@ void LoadImagePalette() {
   }
 }
 
-// The rows of one drawing: reads, widens and stretches each needed source
-// row once, and writes it to every screen row paired with it.
-class RowPainter {
- public:
-  RowPainter(const ImageView& view, uint8_t* source, uint8_t* destination)
-      : view_(view), source_(source), destination_(destination) {
-    const store::ImageDescRecord& d = store::ImageDesc;
-    bits_ = d.BitsPerSample * d.SamplesPerPixel;
-    stretch_ = StretchFor(bits_);
-  }
-
-  void Draw(int32_t sourceRow, int destinationRow) {
-    if (sourceRow != held_) {
-      Read(sourceRow);
-      held_ = sourceRow;
-    }
-    PutImageRow(view_.DestX, view_.DestX + view_.DestWidth - 1, destinationRow, destination_);
-  }
-
- private:
-  void Read(int32_t row) {
-    const store::ImageDescRecord& d = store::ImageDesc;
-    const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
-    const int64_t position = static_cast<int64_t>(store::ImageStart) +
-                             static_cast<int64_t>(row) * d.BytesPerRow +
-                             static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
-    const uint32_t count = static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
-    const bool direct = view_.SourceWidth <= view_.DestWidth;
-    uint8_t* into = direct ? destination_ : source_;
-    channel.ChannelSeek(static_cast<int32_t>(position));
-    uint32_t got = 0;
-    // A short read is not reported: the row shows what the buffer holds.
-    channel.ChannelRead(into, count, got);
-    if (bits_ == 2) WidenTwoBitRow(into, static_cast<int32_t>(count));
-    if (direct) {
-      if (view_.SourceWidth < view_.DestWidth) {
-        stretch_(destination_, destination_, view_.SourceWidth, view_.DestWidth);
-      }
-    } else {
-      stretch_(source_, destination_, view_.SourceWidth, view_.DestWidth);
-    }
-  }
-
-  const ImageView& view_;
-  uint8_t* source_;
-  uint8_t* destination_;
-  int bits_ = 8;
-  StretchRoutine stretch_ = nullptr;
-  int32_t held_ = -1;
-};
-
-}  // namespace
-
-void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
-  const int32_t count = x2 - x1 + 1;
-  if (count <= 0 || y < 0 || y > Graphics.maxY) return;
+RowConversion ConversionFor(int imageBits) {
   // The expansion table entering graphics prepared fits the image's own rows.
   const uint8_t* expansion = imageBits == Screen.imageBits ? Graphics.pixelExpansion : nullptr;
-  const RowConversion how{imageBits, Screen.screenBits, CurrentMode.blueFirst,
-                          reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data()),
-                          expansion};
+  return {imageBits, Screen.screenBits, CurrentMode.blueFirst,
+          reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data()), expansion};
+}
+
+// Converts a row of count pixels with convert(how, out) and writes it.
+template <typename Convert>
+void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
+  const int32_t count = x2 - x1 + 1;
+  if (count <= 0 || y < 0 || y > Graphics.maxY) return;
   const size_t converted = 3 * static_cast<size_t>(count) + 8;
   const size_t planes = 4 * ((static_cast<size_t>(count) + 7) / 8) + 8;
   std::vector<uint8_t>& buffer = RowBuffer(converted + planes);
   uint8_t* out = buffer.data();
   uint8_t* planeRows = buffer.data() + converted;
-  const ConvertedRow result = ConvertImageRow(how, x1, y, count, row, out);
+  const ConvertedRow result = convert(ConversionFor(imageBits), count, out);
   switch (result.form) {
     case RowForm::kBits:
       if (Screen.screenBits == 4) {
@@ -192,6 +143,94 @@ void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
       PutRow(x1, x2, y, result.data);
       return;
   }
+}
+
+void PutMappedRgbRow(int x1, int x2, int y, const uint8_t* row, const int32_t* columns) {
+  ConvertAndPut(24, x1, x2, y, [&](const RowConversion& how, int32_t count, uint8_t* out) {
+    return ConvertMappedRgbRow(how, x1, y, count, row, columns, out);
+  });
+}
+
+// The byte offset in the source row of each destination pixel of a 24-bit
+// row stretched from oldCount to newCount pixels, as the stretch maps them.
+std::vector<int32_t> RgbColumnMap(int32_t oldCount, int32_t newCount) {
+  std::vector<int32_t> columns(static_cast<size_t>(newCount));
+  for (int32_t k = 0; k < newCount; ++k)
+    columns[k] = 3 * process::StretchSourcePixel(k, oldCount, newCount);
+  return columns;
+}
+
+// The rows of one drawing: reads, widens and stretches each needed source
+// row once, and writes it to every screen row paired with it. A 24-bit
+// image on an 8- or 24-bit screen is stretched while it is converted,
+// through a column map made once per drawing.
+class RowPainter {
+ public:
+  RowPainter(const ImageView& view, uint8_t* source, uint8_t* destination)
+      : view_(view), source_(source), destination_(destination) {
+    const store::ImageDescRecord& d = store::ImageDesc;
+    bits_ = d.BitsPerSample * d.SamplesPerPixel;
+    stretch_ = StretchFor(bits_);
+    if (bits_ == 24 && Screen.imageBits == 24 && ConvertsMappedRgb(Screen.screenBits) &&
+        view.SourceWidth != view.DestWidth) {
+      columns_ = RgbColumnMap(view.SourceWidth, view.DestWidth);
+    }
+  }
+
+  void Draw(int32_t sourceRow, int destinationRow) {
+    if (sourceRow != held_) {
+      Read(sourceRow);
+      held_ = sourceRow;
+    }
+    const int x1 = view_.DestX, x2 = view_.DestX + view_.DestWidth - 1;
+    if (columns_.empty()) {
+      PutImageRow(x1, x2, destinationRow, destination_);
+    } else {
+      PutMappedRgbRow(x1, x2, destinationRow, source_, columns_.data());
+    }
+  }
+
+ private:
+  void Read(int32_t row) {
+    const store::ImageDescRecord& d = store::ImageDesc;
+    const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
+    const int64_t position = static_cast<int64_t>(store::ImageStart) +
+                             static_cast<int64_t>(row) * d.BytesPerRow +
+                             static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
+    const uint32_t count = static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
+    const bool mapped = !columns_.empty();
+    const bool direct = !mapped && view_.SourceWidth <= view_.DestWidth;
+    uint8_t* into = direct ? destination_ : source_;
+    channel.ChannelSeek(static_cast<int32_t>(position));
+    uint32_t got = 0;
+    // A short read is not reported: the row shows what the buffer holds.
+    channel.ChannelRead(into, count, got);
+    if (bits_ == 2) WidenTwoBitRow(into, static_cast<int32_t>(count));
+    if (mapped) return;  // stretched while converted
+    if (direct) {
+      if (view_.SourceWidth < view_.DestWidth) {
+        stretch_(destination_, destination_, view_.SourceWidth, view_.DestWidth);
+      }
+    } else {
+      stretch_(source_, destination_, view_.SourceWidth, view_.DestWidth);
+    }
+  }
+
+  const ImageView& view_;
+  uint8_t* source_;
+  uint8_t* destination_;
+  int bits_ = 8;
+  StretchRoutine stretch_ = nullptr;
+  std::vector<int32_t> columns_;
+  int32_t held_ = -1;
+};
+
+}  // namespace
+
+void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
+  ConvertAndPut(imageBits, x1, x2, y, [&](const RowConversion& how, int32_t count, uint8_t* out) {
+    return ConvertImageRow(how, x1, y, count, row, out);
+  });
 }
 
 void PutImageRow(int x1, int x2, int y, const uint8_t* row) {

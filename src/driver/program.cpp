@@ -1,5 +1,6 @@
 #include "driver/program.h"
 
+#include "driver/colour_commands.h"
 #include "driver/image_commands.h"
 #include "driver/load_and_view.h"
 #include "driver/macros.h"
@@ -126,6 +127,7 @@ void InstallModules() {
   InstallViewLoop();
   InstallTransformCommands();
   InstallImageCommands();
+  InstallColourCommands();
   InstallMacros();
 }
 

@@ -3,7 +3,11 @@
 #include <array>
 
 #include "formats/bmp_reader.h"
+#include "formats/gif_reader.h"
+#include "formats/jpeg_reader.h"
+#include "formats/pcd_reader.h"
 #include "formats/pcx_reader.h"
+#include "formats/targa_reader.h"
 #include "formats/tiff_reader.h"
 #include "machine/cp437.h"
 #include "store/image_desc.h"
@@ -28,6 +32,10 @@ std::array<FormatParts, 7> parts = [] {
   p[static_cast<int>(ImageFormat::kTiff)] = {ReadTiffHeader, ReadTiffImage, nullptr};
   p[static_cast<int>(ImageFormat::kPcx)] = {ReadPcxHeader, ReadPcxImage, nullptr};
   p[static_cast<int>(ImageFormat::kBmp)] = {ReadBmpHeader, ReadBmpImage, nullptr};
+  p[static_cast<int>(ImageFormat::kGif)] = {ReadGifHeader, ReadGifImage, nullptr};
+  p[static_cast<int>(ImageFormat::kTarga)] = {ReadTargaHeader, ReadTargaImage, nullptr};
+  p[static_cast<int>(ImageFormat::kPhotoCd)] = {ReadPcdHeader, ReadPcdImage, nullptr};
+  p[static_cast<int>(ImageFormat::kJpeg)] = {ReadJpegHeader, ReadJpegImage, ReleaseJpeg};
   return p;
 }();
 

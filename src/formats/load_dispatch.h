@@ -17,7 +17,8 @@ using FormatDataProc = bool (*)(const store::PString& fileName, int channel);
 using FormatReleaseProc = void (*)();
 
 // Installs a format's two parts (and what releases its state when the user
-// leaves the information screen with Esc). TIFF is installed from the start.
+// leaves the information screen with Esc). TIFF, GIF, Targa and Photo
+// CD are installed from the start.
 void RegisterImageFormat(ImageFormat format, FormatHeaderProc header, FormatDataProc data,
                          FormatReleaseProc release = nullptr);
 FormatHeaderProc HeaderPartOf(ImageFormat format);

@@ -2,9 +2,11 @@
 // the width grows when the table is full for the current width.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "formats/lzw.h"
+#include "formats/lzw_encoder_table.h"
 
 namespace formats {
 namespace {
@@ -13,8 +15,6 @@ constexpr uint16_t kTableSize = 4096;
 constexpr uint16_t kNoCode = 4096;      // root prefix / no previous code
 constexpr uint16_t kUndefined = 65535;  // entry not defined
 constexpr uint32_t kInputBlock = 4096;
-constexpr uint32_t kHashSlots = 5120;
-constexpr uint32_t kHashStep = 5003;
 
 bool ValidCodeSize(uint8_t m) { return m >= 1 && m <= 11; }
 
@@ -27,22 +27,27 @@ class GifDecoder {
         clear_(static_cast<uint16_t>(1u << m)),
         end_(static_cast<uint16_t>(clear_ + 1)),
         minimumWidth_(m + 1),
-        first_(kTableSize),
-        last_(kTableSize),
-        prefix_(kTableSize),
-        length_(kTableSize),
+        table_(kTableSize),
         stack_(kTableSize + 1),
         row_(rowLength + 8u, 0),
         rowLength_(rowLength),
-        input_(kInputBlock) {}
+        input_(kInputBlock),
+        payload_(kInputBlock + 8, 0) {}
 
   GifLzwError Run() {
+    SetRoots();
     Reset();
     uint16_t previous = kNoCode;
     uint16_t code = ReadCode();
     for (;;) {
       if (error_ != GifLzwError::kNone) return error_;
-      if (code == clear_) {
+      if (code < clear_ && previous != kNoCode && next_ < kTableSize && rowFill_ < rowLength_) {
+        // The common case of a literal after another code: one new entry,
+        // one pixel, straight into the row.
+        Define(previous, static_cast<uint8_t>(code));
+        row_[rowFill_++] = static_cast<uint8_t>(code);
+        previous = code;
+      } else if (code == clear_) {
         Reset();
         previous = kNoCode;
       } else if (code == end_) {
@@ -57,22 +62,12 @@ class GifDecoder {
         }
         previous = code;
       } else {
-        bool defined = prefix_[code] != kUndefined;
-        if (!defined && code != next_) return Fail(GifLzwError::kBadCode);
-        if (next_ < kTableSize) {
-          uint16_t g = defined ? code : previous;
-          uint16_t n = next_;
-          first_[n] = first_[previous];
-          last_[n] = first_[g];
-          prefix_[n] = previous;
-          length_[n] = static_cast<uint16_t>(length_[previous] + 1);
-          ++next_;
-          if (next_ == limit_ && width_ < 12) {
-            limit_ = static_cast<uint16_t>(limit_ * 2);
-            mask_ = static_cast<uint16_t>((mask_ << 1) | 1);
-            ++width_;
-          }
+        // Every code below the next free one is defined; the next free one
+        // is the string of the previous code plus its own first byte.
+        if (code > next_ || (code == next_ && next_ == kTableSize)) {
+          return Fail(GifLzwError::kBadCode);
         }
+        if (next_ < kTableSize) Define(previous, table_[code == next_ ? previous : code].first);
         if (!Output(code)) return error_;
         previous = code;
       }
@@ -81,17 +76,40 @@ class GifDecoder {
   }
 
  private:
-  void Reset() {
-    std::fill(prefix_.begin(), prefix_.end(), kUndefined);
+  // One string of the table: its first and last byte, its length and the
+  // code of the string without its last byte, side by side so that walking
+  // a chain touches one cache line a step.
+  struct Entry {
+    uint16_t prefix = kUndefined;
+    uint16_t length = 0;
+    uint8_t first = 0;
+    uint8_t last = 0;
+  };
+
+  // The roots are set once: entries are only ever defined at next_, above
+  // them, and every code from next_ up counts as undefined.
+  void SetRoots() {
     for (uint16_t c = 0; c < clear_; ++c) {
-      first_[c] = last_[c] = static_cast<uint8_t>(c);
-      prefix_[c] = kNoCode;
-      length_[c] = 1;
+      table_[c] = Entry{kNoCode, 1, static_cast<uint8_t>(c), static_cast<uint8_t>(c)};
     }
+  }
+
+  void Reset() {
     width_ = minimumWidth_;
     mask_ = static_cast<uint16_t>((1u << width_) - 1);
     next_ = static_cast<uint16_t>(clear_ + 2);
     limit_ = static_cast<uint16_t>(1u << width_);
+  }
+
+  void Define(uint16_t previous, uint8_t last) {
+    const Entry& p = table_[previous];
+    table_[next_] = {previous, static_cast<uint16_t>(p.length + 1), p.first, last};
+    ++next_;
+    if (next_ == limit_ && width_ < 12) {
+      limit_ = static_cast<uint16_t>(limit_ * 2);
+      mask_ = static_cast<uint16_t>((mask_ << 1) | 1);
+      ++width_;
+    }
   }
 
   GifLzwError Fail(GifLzwError e) {
@@ -99,35 +117,62 @@ class GifDecoder {
     return error_;
   }
 
-  bool NextByte(uint8_t& b) {
-    if (inputPos_ == inputCount_) {
-      inputCount_ = source_.Read(input_.data(), kInputBlock);
-      inputPos_ = 0;
-      if (inputCount_ == 0) {
-        Fail(GifLzwError::kRead);
-        return false;
-      }
+  // Moves the bytes of the data sub-blocks (without their length bytes)
+  // from the source into the payload buffer, up to a zero-length block or
+  // the end of the source.
+  void FillPayload() {
+    if (payloadPos_ < payloadCount_) {
+      std::memmove(payload_.data(), payload_.data() + payloadPos_, payloadCount_ - payloadPos_);
     }
-    b = input_[inputPos_++];
-    return true;
+    payloadCount_ -= payloadPos_;
+    payloadPos_ = 0;
+    while (!dataEnded_ && payloadCount_ < kInputBlock) {
+      if (inputPos_ == inputCount_) {
+        inputCount_ = source_.Read(input_.data(), kInputBlock);
+        inputPos_ = 0;
+        if (inputCount_ == 0) {
+          dataEnded_ = sourceEnded_ = true;
+          break;
+        }
+      }
+      if (blockLeft_ == 0) {
+        blockLeft_ = input_[inputPos_++];
+        // A zero-length block ends the data as End of Information would.
+        if (blockLeft_ == 0) dataEnded_ = true;
+        continue;
+      }
+      const uint32_t n =
+          std::min({blockLeft_, inputCount_ - inputPos_, kInputBlock - payloadCount_});
+      std::memcpy(payload_.data() + payloadCount_, input_.data() + inputPos_, n);
+      payloadCount_ += n;
+      inputPos_ += n;
+      blockLeft_ -= n;
+    }
   }
 
   uint16_t ReadCode() {
-    while (bitCount_ < width_) {
-      if (blockLeft_ == 0) {
-        uint8_t length;
-        if (!NextByte(length)) return end_;
-        // A zero-length block ends the data as End of Information would.
-        if (length == 0) return end_;
-        blockLeft_ = length;
+    if (bitCount_ < width_) {
+      if (payloadCount_ - payloadPos_ < 8) FillPayload();
+      if (payloadCount_ - payloadPos_ >= 8) {
+        // Whole bytes into the 64-bit register at once.
+        uint64_t v;
+        std::memcpy(&v, payload_.data() + payloadPos_, 8);
+        bits_ |= v << bitCount_;
+        const int taken = (63 - bitCount_) >> 3;
+        payloadPos_ += static_cast<uint32_t>(taken);
+        bitCount_ += taken * 8;
+      } else {
+        while (bitCount_ < width_ && payloadPos_ < payloadCount_) {
+          bits_ |= uint64_t{payload_[payloadPos_++]} << bitCount_;
+          bitCount_ += 8;
+        }
+        if (bitCount_ < width_) {
+          if (sourceEnded_) Fail(GifLzwError::kRead);
+          return end_;
+        }
       }
-      uint8_t b;
-      if (!NextByte(b)) return end_;
-      --blockLeft_;
-      bits_ |= uint32_t{b} << bitCount_;
-      bitCount_ += 8;
     }
-    uint16_t code = static_cast<uint16_t>(bits_ & mask_);
+    const uint16_t code = static_cast<uint16_t>(bits_ & mask_);
     bits_ >>= width_;
     bitCount_ -= width_;
     return code;
@@ -156,27 +201,37 @@ class GifDecoder {
   }
 
   // Writes the string of a code into the row; false on an undefined entry.
-  bool Output(uint16_t code) {
-    if (code >= kTableSize || prefix_[code] == kUndefined) {
+  // A string that fits the row is walked straight into it.
+  [[gnu::always_inline]] bool Output(uint16_t code) {
+    if (code >= next_ || table_[code].prefix == kUndefined) {
       Fail(GifLzwError::kBadCode);
       return false;
     }
-    uint32_t length = length_[code];
+    const uint32_t length = table_[code].length;
+    if (rowFill_ + length > rowLength_) return OutputAcrossRows(code, length);
+    uint8_t* const begin = row_.data() + rowFill_;
+    uint8_t* out = begin + length;
+    rowFill_ += length;
+    for (uint16_t c = code; out != begin;) {
+      const Entry& e = table_[c];
+      *--out = e.last;
+      c = e.prefix;
+    }
+    return true;
+  }
+
+  // A string that runs past the end of the row goes through the stack.
+  bool OutputAcrossRows(uint16_t code, uint32_t length) {
     if (length > kTableSize) {
       Fail(GifLzwError::kBadCode);
       return false;
     }
-    uint8_t* out;
-    bool direct = rowFill_ + length <= rowLength_;
-    out = direct ? row_.data() + rowFill_ + length : stack_.data() + length;
+    uint8_t* out = stack_.data() + length;
     uint16_t c = code;
     for (uint32_t i = 0; i < length; ++i) {
-      *--out = last_[c];
-      c = prefix_[c];
-    }
-    if (direct) {
-      rowFill_ += length;
-      return true;
+      const Entry& e = table_[c];
+      *--out = e.last;
+      c = e.prefix;
     }
     return Place(out, length);
   }
@@ -186,10 +241,7 @@ class GifDecoder {
   uint16_t clear_;
   uint16_t end_;
   int minimumWidth_;
-  std::vector<uint8_t> first_;
-  std::vector<uint8_t> last_;
-  std::vector<uint16_t> prefix_;
-  std::vector<uint16_t> length_;
+  std::vector<Entry> table_;
   std::vector<uint8_t> stack_;
   std::vector<uint8_t> row_;
   uint32_t rowLength_;
@@ -198,7 +250,12 @@ class GifDecoder {
   uint32_t inputCount_ = 0;
   uint32_t inputPos_ = 0;
   uint32_t blockLeft_ = 0;
-  uint32_t bits_ = 0;
+  std::vector<uint8_t> payload_;  // sub-block bytes, 8 spare for whole-word loads
+  uint32_t payloadCount_ = 0;
+  uint32_t payloadPos_ = 0;
+  bool dataEnded_ = false;    // a zero-length block or the end of the source was met
+  bool sourceEnded_ = false;  // the source had no more bytes
+  uint64_t bits_ = 0;
   int bitCount_ = 0;
   int width_ = 0;
   uint16_t mask_ = 0;
@@ -215,9 +272,7 @@ class GifEncoder {
         end_(static_cast<uint16_t>(clear_ + 1)),
         minimumWidth_(m + 1),
         pixelMask_(static_cast<uint8_t>((1u << std::min<int>(m, 8)) - 1)),
-        prefix_(kTableSize, kUndefined),
-        suffix_(kTableSize, 0),
-        hash_(kHashSlots, kUndefined) {
+        table_(std::make_unique<LzwEncoderTable>()) {
     Reset();
   }
 
@@ -225,26 +280,25 @@ class GifEncoder {
     next_ = static_cast<uint16_t>(end_ + 1);
     width_ = minimumWidth_;
     limit_ = 1u << width_;
-    std::fill(hash_.begin(), hash_.end(), kUndefined);
+    table_->Clear();
   }
 
-  uint32_t Slot(uint16_t p, uint8_t b) const {
-    uint32_t h = ((p & 15u) << 8) | (((p >> 4) & 255u) ^ b);
-    while (hash_[h] != kUndefined) {
-      uint16_t c = hash_[h];
-      if (prefix_[c] == p && suffix_[c] == b) break;
-      h = (h + kHashStep) % kHashSlots;
-    }
-    return h;
-  }
-
+  // Codes gather in a 64-bit register, least significant bit first, and
+  // leave it four bytes at a time; the width grows once the table is full
+  // for the current width.
   void Put(uint16_t code) {
-    bits_ |= uint32_t{code} << bitCount_;
+    bits_ |= uint64_t{code} << bitCount_;
     bitCount_ += width_;
-    while (bitCount_ >= 8) {
-      PutByte(static_cast<uint8_t>(bits_));
-      bits_ >>= 8;
-      bitCount_ -= 8;
+    if (bitCount_ >= 32) {
+      if (blockFill_ + 4 <= 255) {
+        for (int i = 0; i < 4; ++i)
+          block_[1 + blockFill_ + i] = static_cast<uint8_t>(bits_ >> (8 * i));
+        blockFill_ += 4;
+      } else {
+        for (int i = 0; i < 4; ++i) PutByte(static_cast<uint8_t>(bits_ >> (8 * i)));
+      }
+      bits_ >>= 32;
+      bitCount_ -= 32;
     }
     if (next_ >= limit_ && width_ < 12) {
       ++width_;
@@ -271,18 +325,18 @@ class GifEncoder {
       current_ = c;
       return;
     }
-    uint32_t slot = Slot(current_, c);
-    if (hash_[slot] != kUndefined) {
-      current_ = hash_[slot];
+    uint32_t slot = 0;
+    const uint16_t code = table_->Find(current_, c, slot);
+    if (code != LzwEncoderTable::kNotFound) {
+      current_ = code;
       return;
     }
     Put(current_);
     if (next_ < kTableSize - 1) {
-      hash_[slot] = next_;
-      prefix_[next_] = current_;
-      suffix_[next_] = c;
+      table_->Insert(slot, current_, c, next_);
       ++next_;
     } else {
+      // A Clear instead of defining code 4095.
       Put(clear_);
       Reset();
     }
@@ -316,14 +370,12 @@ class GifEncoder {
   uint16_t end_;
   int minimumWidth_;
   uint8_t pixelMask_;
-  std::vector<uint16_t> prefix_;
-  std::vector<uint8_t> suffix_;
-  std::vector<uint16_t> hash_;
+  std::unique_ptr<LzwEncoderTable> table_;
   uint16_t next_ = 0;
   int width_ = 0;
   uint32_t limit_ = 0;
   uint16_t current_ = kNoCode;
-  uint32_t bits_ = 0;
+  uint64_t bits_ = 0;
   int bitCount_ = 0;
   uint8_t block_[256] = {};
   uint32_t blockFill_ = 0;

@@ -2,6 +2,7 @@
 
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "store/services.h"
 
 namespace formats {
 namespace {
@@ -61,6 +62,13 @@ bool TiffFile::ReadLong(uint32_t& value) {
   value = motorola ? (uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3])
                    : (uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0]);
   return true;
+}
+
+bool OpenForReading(TiffFile& file, const store::PString& name) {
+  uint16_t dosError = 0;
+  if (file.Open(name, dosError)) return true;
+  store::DosErrorText(static_cast<int16_t>(dosError));
+  return false;
 }
 
 }  // namespace formats

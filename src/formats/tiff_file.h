@@ -41,4 +41,8 @@ class TiffFile {
   int64_t position_ = 0;
 };
 
+// Opens the file read-only; false with LastErrorText set to the DOS
+// error's text.
+bool OpenForReading(TiffFile& file, const store::PString& name);
+
 }  // namespace formats

@@ -19,6 +19,9 @@ constexpr uint16_t kHead = 0x1A;
 constexpr uint16_t kTail = 0x1C;
 constexpr uint16_t kBufferStart = 0x1E;  // 30
 constexpr uint16_t kBufferLast = 0x3C;   // 60, the last word of the buffer
+constexpr uint16_t kKeyboardStatus3 = 0x96;
+constexpr uint8_t kEnhancedKeyboard = 0x10;
+constexpr uint8_t kGreyKeyCharacter = 0xE0;
 
 uint8_t pendingScan = 0;
 
@@ -36,11 +39,16 @@ auto Guarded(F f) {
   return result;
 }
 
+// With an enhanced keyboard the functions 10h and 11h are used, which hand
+// on the keys only that keyboard has (Ctrl-Up, Ctrl-Down, F11, ...); the
+// functions 00h and 01h drop them.
+bool Enhanced() { return (BiosData().Read8(kKeyboardStatus3) & kEnhancedKeyboard) != 0; }
+
 }  // namespace
 
 bool BiosKeyPressed() {
   machine::Registers r;
-  r.ax = 0x0100;
+  r.ax = Enhanced() ? 0x1100 : 0x0100;
   machine::Machine::Current().Intr(0x16, r);
   return !r.Zero();
 }
@@ -57,8 +65,11 @@ uint8_t BiosReadKey() {
     m.Intr(0x28, idle);
   }
   machine::Registers r;
-  r.ax = 0x0000;
+  const bool enhanced = Enhanced();
+  r.ax = enhanced ? 0x1000 : 0x0000;
   m.Intr(0x16, r);
+  // Function 10h marks the grey cursor block with E0h where 00h gives 0.
+  if (enhanced && r.AL() == kGreyKeyCharacter && r.AH() != 0) r.SetAL(0);
   if (r.AL() == 0) pendingScan = r.AH();
   return r.AL();
 }

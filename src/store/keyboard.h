@@ -22,11 +22,12 @@ extern bool KeysPlayed;
 // they were recorded for instead of stopping a redraw.
 bool DrawingStopKeyPressed();
 
-// Int 16h function 01h: a key is waiting.
+// Int 16h function 01h (11h with an enhanced keyboard): a key is waiting.
 bool BiosKeyPressed();
 // A pending scan code first; otherwise idles (int 28h) until a key is
-// waiting and reads it (int 16h, 00h). An extended key returns 0 and keeps
-// its scan code for the next call.
+// waiting and reads it (int 16h, 00h; 10h when the BIOS data area reports
+// an enhanced keyboard). An extended key returns 0 and keeps its scan code
+// for the next call.
 uint8_t BiosReadKey();
 
 // Removes the newest keys until at most one is waiting.

@@ -6,6 +6,7 @@
 #include "display/graphics.h"
 #include "display/text_draw.h"
 #include "formats/bmp_writer.h"
+#include "formats/gif_writer.h"
 #include "formats/pcx_writer.h"
 #include "formats/save_choices.h"
 #include "machine/cp437.h"
@@ -121,17 +122,10 @@ bool AskTiffChoices() {
 
 using ImageWriter = bool (*)(const PString& fileName, int channel);
 
-// The writers of the formats other than TIFF, which ask nothing more.
-ImageWriter OtherFormatWriter(int format) {
-  switch (format) {
-    case 1:
-      return formats::WritePcx;
-    case 2:
-      return formats::WriteBmp;
-    default:
-      return nullptr;
-  }
-}
+// The writer of each entry of the format table; the ones other than TIFF
+// ask nothing more.
+constexpr std::array<ImageWriter, kSaveFormats.size()> kWriters = {
+    SaveTiffWithChoices, formats::WritePcx, formats::WriteBmp, formats::WriteGif};
 
 // Runs the questions and the writer inside the open dialog.
 void RunSave(PString& fileName) {
@@ -144,16 +138,7 @@ void RunSave(PString& fileName) {
     return;
   SaveChoices.format = format;
   Echo(save_text::kFormatEcho, kSaveFormats[format].choiceText);
-  const ImageWriter writer = format == 0 ? SaveTiffWithChoices : OtherFormatWriter(format);
-  if (writer == nullptr) {
-    // Formats whose writer is not built in are refused before any file is
-    // named or touched.
-    ShowMessage(save_text::kSaveFailed,
-                std::string("Speichern als ") +
-                    std::string(ui::ItemDisplayText(kSaveFormats[format].choiceText)) +
-                    std::string(" ist noch nicht verfügbar"_cp437));
-    return;
-  }
+  const ImageWriter writer = kWriters[static_cast<size_t>(format)];
 
   PString name = ProposedSaveName(fileName, format);
   if (!ui::AskFileName(name, true, store::ImageChannel)) return;

@@ -53,6 +53,50 @@ TEST(DetectAdapterTest, DuplicateAndForeignVesaModes) {
   EXPECT_EQ(a.modeTable[11], MakeMode(1152, 864, 8, 1, 0x121, 1152, true));
 }
 
+// A mode outside the standard numbers joins the table only as a graphics
+// mode (attribute bit 4) with the extended information (bit 1) in one
+// plane; each refused row has its own geometry, so a filter that let it
+// through would add a row.
+TEST(DetectAdapterTest, OnlyPackedGraphicsModesWithExtendedInformationJoin) {
+  DisplayMachine m(9);
+  struct Offered {
+    uint16_t number, attributes, width, height;
+    uint8_t planes;
+  } offered[] = {
+      {0x130, 0x0B, 1280, 960, 1},   // a text mode
+      {0x131, 0x19, 1400, 1050, 1},  // no extended information
+      {0x132, 0x1B, 1600, 1200, 4},  // four planes
+      {0x133, 0x1B, 1152, 864, 1},   // the one that joins
+  };
+  auto previous = m.pc.Interrupts().Get(0x10);
+  m.pc.Interrupts().Set(0x10, [&, previous](machine::Registers& r) {
+    if (r.ax == 0x4F01) {
+      for (const Offered& o : offered) {
+        if (o.number != r.cx) continue;
+        const uint32_t block = r.es * 16u + r.di;
+        machine::Memory& mem = m.pc.Mem();
+        for (uint32_t i = 0; i < 256; ++i) mem.Write8(block + i, 0);
+        mem.Write16(block + 0x00, o.attributes);
+        mem.Write16(block + 0x08, 0xA000);
+        mem.Write16(block + 0x10, o.width);
+        mem.Write16(block + 0x12, o.width);
+        mem.Write16(block + 0x14, o.height);
+        mem.Write8(block + 0x18, o.planes);
+        mem.Write8(block + 0x19, 8);
+        r.ax = 0x004F;
+        return;
+      }
+    }
+    (*previous)(r);
+  });
+  auto& board = dynamic_cast<machine::VesaBoard&>(m.pc.Adapter());
+  board.SetModeList({0x130, 0x131, 0x132, 0x133});
+  DetectAdapter(false);
+  const AdapterDef& a = AdapterTable()[kVesaCompatible];
+  ASSERT_EQ(a.modeCount, 9 + 1);
+  EXPECT_EQ(a.modeTable[9], MakeMode(1152, 864, 8, 1, 0x133, 1152, true));
+}
+
 TEST(DetectAdapterTest, EnumerationStopsWhenTheTableIsFull) {
   DisplayMachine m(9);
   auto& board = dynamic_cast<machine::VesaBoard&>(m.pc.Adapter());

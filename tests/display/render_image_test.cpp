@@ -247,6 +247,40 @@ TEST(DrawImageView, ZoomedViewsStartInsideTheRow) {
   }
 }
 
+// 1:1 on 24-bit screens (blue first and red first) and dithered on a
+// 256-colour screen: rows go out unstretched, in widths that are and are
+// not a multiple of the converters' groups.
+TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
+  const ModeCase modes[] = {{9, 1024, 768, 24}, {10, 640, 480, 24}, {9, 800, 600, 8}};
+  for (const ModeCase& mode : modes) {
+    for (auto [w, h] : {std::pair{1100, 800}, std::pair{157, 45}, std::pair{6, 5}}) {
+      GraphicsMachine pc(mode.adapter);
+      ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, 24)) << Name(mode);
+      const TestImage image = MakeImage(w, h, 24);
+      StoreImage(image);
+      display::ImageView view;
+      view.SourceLeft = 40, view.SourceTop = 30, view.SourceWidth = 64, view.SourceHeight = 64;
+      display::ZoomOutView(view, 1);
+      display::FitDestination(view);
+      ASSERT_EQ(view.DestWidth, std::min(w, mode.width));
+      display::DrawImageView(view, false);
+      const machine::Frame frame = pc.Snap();
+      int wrong = 0;
+      for (int y = view.DestY; y < view.DestY + view.DestHeight; ++y) {
+        for (int x = view.DestX; x < view.DestX + view.DestWidth; ++x) {
+          const int v =
+              image.Value(view.SourceLeft + x - view.DestX, view.SourceTop + y - view.DestY);
+          if ((frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF) !=
+              Expected(image, mode.depth, v, x, y))
+            ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << Name(mode) << " image " << w << "x" << h;
+      store::StoreDone();
+    }
+  }
+}
+
 TEST(DrawImageView, AKeyStopsAtTheNextRowThatIsAMultipleOf16AndIsConsumed) {
   GraphicsMachine pc(0);
   ASSERT_TRUE(pc.Enter(640, 480, 4, 4));

@@ -79,6 +79,32 @@ TEST(ZoomViews, ZoomInShowsAFractionOfTheViewportAroundTheCentre) {
   EXPECT_EQ(view.DestHeight, 480);
 }
 
+// A factor that does not divide the screen shows the whole image pixels
+// that fit (rounded down), so every one is an exact n x n block.
+TEST(ZoomViews, ZoomInByAFactorThatDoesNotDivideTheScreenRoundsTheSourceDown) {
+  struct Case {
+    int32_t width, height;
+    int n;
+    int32_t sourceWidth, sourceHeight;
+  } cases[] = {
+      {640, 480, 3, 213, 160}, {640, 480, 7, 91, 68},  {640, 480, 9, 71, 53},
+      {320, 200, 3, 106, 66},  {800, 600, 7, 114, 85}, {1024, 768, 9, 113, 85},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " zoom " << c.n);
+    ImageView view;
+    view.SourceWidth = 4000;
+    view.SourceHeight = 3000;
+    const ViewBounds bounds = {0, 0, c.width, c.height, 4000, 3000};
+    ZoomInView(view, c.n, bounds);
+    FitDestination(view, bounds);
+    EXPECT_EQ(view.SourceWidth, c.sourceWidth);
+    EXPECT_EQ(view.SourceHeight, c.sourceHeight);
+    EXPECT_LE(view.SourceWidth * c.n, c.width);
+    EXPECT_LE(view.SourceHeight * c.n, c.height);
+  }
+}
+
 TEST(ZoomViews, ZoomOutShowsAMultipleOfTheViewport) {
   ImageView view;
   view.SourceWidth = 640;

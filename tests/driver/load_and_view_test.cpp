@@ -12,6 +12,7 @@
 #include "machine/cp437.h"
 #include "machine/dos.h"
 #include "machine/vga.h"
+#include "scoped_value.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
@@ -62,20 +63,12 @@ class LoadAndViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     seen = Seen{};
-    savedLoad_ = driver::LoadImageHook;
-    savedView_ = driver::ViewLoopHook;
-    savedClose_ = driver::CloseImageListHook;
     driver::ResetOptions();
     driver::UnitStartups();
     driver::LoadImageHook = LoadThreeRows;
     driver::ViewLoopHook = RecordView;
     driver::CloseImageListHook = [](bool) { ++seen.listCloses; };
     driver::StartDir = "T:\\";
-  }
-  void TearDown() override {
-    driver::LoadImageHook = savedLoad_;
-    driver::ViewLoopHook = savedView_;
-    driver::CloseImageListHook = savedClose_;
   }
   std::string Screen() {
     std::string all;
@@ -84,9 +77,10 @@ class LoadAndViewTest : public ::testing::Test {
   }
 
   TestMachine m_;
-  bool (*savedLoad_)(const store::PString&) = nullptr;
-  void (*savedView_)() = nullptr;
-  void (*savedClose_)(bool) = nullptr;
+  testing_support::ScopedValue<decltype(driver::LoadImageHook)> load_{driver::LoadImageHook};
+  testing_support::ScopedValue<decltype(driver::ViewLoopHook)> view_{driver::ViewLoopHook};
+  testing_support::ScopedValue<decltype(driver::CloseImageListHook)> close_{
+      driver::CloseImageListHook};
 };
 
 TEST_F(LoadAndViewTest, TheImageLivesInTheStoreForTheViewLoopAndIsReleasedAfterIt) {
@@ -197,17 +191,11 @@ void InstallStandIns() {
 
 class OuterLoopTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    seen = Seen{};
-    savedInfo_ = driver::ImageInfoAndLoadHook;
-    savedSelector_ = driver::FileSelectorHook;
-  }
-  void TearDown() override {
-    driver::ImageInfoAndLoadHook = savedInfo_;
-    driver::FileSelectorHook = savedSelector_;
-  }
-  void (*savedInfo_)(const store::PString&, const store::PString&, const store::PString&) = nullptr;
-  store::PString (*savedSelector_)(const store::PString&) = nullptr;
+  void SetUp() override { seen = Seen{}; }
+  testing_support::ScopedValue<decltype(driver::ImageInfoAndLoadHook)> info_{
+      driver::ImageInfoAndLoadHook};
+  testing_support::ScopedValue<decltype(driver::FileSelectorHook)> selector_{
+      driver::FileSelectorHook};
   int Run(std::vector<std::string> arguments) {
     TestMachine m(TestMachineOptions{.arguments = std::move(arguments)});
     std::ofstream(m.Dir().Path() / "bild.tif") << "x";

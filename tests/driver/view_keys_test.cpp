@@ -4,8 +4,10 @@
 // loop ends.
 #include <gtest/gtest.h>
 
+#include "display/draw_state.h"
 #include "display/render_image.h"
 #include "driver/view_loop.h"
+#include "scoped_value.h"
 #include "store/image_desc.h"
 
 namespace {
@@ -78,6 +80,31 @@ TEST_F(ViewKeys, PanKeysMoveByTheirStepsAndStopAtTheImage) {
     EXPECT_TRUE(state_.Redraw) << int(c.scan);
     EXPECT_EQ(state_.view.SourceLeft, c.left) << int(c.scan);
     EXPECT_EQ(state_.view.SourceTop, c.top) << int(c.scan);
+  }
+}
+
+// Alt-1 ... Alt-9 enlarge and 1 ... 9 reduce by their digit, each from
+// another zoom so that a key that went elsewhere is seen.
+TEST_F(ViewKeys, EveryAltDigitEnlargesAndEveryDigitReducesByItsNumber) {
+  testing_support::ScopedValue viewport(display::Drawing.view, {0, 0, 639, 479, true});
+  for (int n = 1; n <= 9; ++n) {
+    SCOPED_TRACE(n);
+    state_.view.ZoomIn = 1;
+    state_.view.ZoomOut = 2;
+    Press(static_cast<uint8_t>(119 + n));
+    EXPECT_TRUE(state_.Redraw);
+    EXPECT_EQ(state_.view.ZoomIn, n);
+    EXPECT_EQ(state_.view.ZoomOut, 1);
+    EXPECT_EQ(state_.view.SourceWidth, 640 / n);
+
+    state_.view.ZoomIn = 2;
+    state_.view.ZoomOut = 1;
+    state_.Redraw = false;
+    driver::DispatchKey(state_, static_cast<uint8_t>('0' + n), false);
+    EXPECT_TRUE(state_.Redraw);
+    EXPECT_EQ(state_.view.ZoomIn, 1);
+    EXPECT_EQ(state_.view.ZoomOut, n);
+    EXPECT_EQ(state_.view.SourceWidth, 640 * n);
   }
 }
 

@@ -1,8 +1,7 @@
 // The real quoll binary saving a loaded TIFF (grey, bilevel, RGB) through the save dialog ("S"
 // in the view loop) with every compression the image allows and both byte
 // orders; libtiff reads each result back with the loaded pixels. Saves as
-// PCX and BMP open in Pillow with the loaded pixels. Choosing a format whose
-// writer is not built in writes nothing.
+// PCX and BMP open in Pillow, saves as GIF in giflib, with the loaded pixels.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/giflib_peer.h"
 #include "formats/tiff_test_support.h"
 #include "store/test_machine.h"
 
@@ -199,16 +199,52 @@ TEST_F(SaveFromTheViewLoop, AnExistingFileIsReplacedOnlyWhenConfirmed) {
   TIFFClose(tif);
 }
 
-TEST_F(SaveFromTheViewLoop, FormatsWithoutAWriterWriteNothing) {
-  // GIF: the dialog says the format is not available yet and ends before a
-  // name is asked; the keys after the box are typed into the view loop,
-  // where Esc leaves.
-  const auto sources = std::distance(fs::directory_iterator(dir_.Path() / "pics"), {});
-  for (const char* format : {"G"}) {
-    ASSERT_EQ(Run("grey.tif", std::string("S") + format + " {Esc}"), 0) << format;
-    int files = 0;
-    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) files += e.is_regular_file();
-    EXPECT_EQ(files, sources) << format;
+TEST_F(SaveFromTheViewLoop, GifSavesOfPaletteGreyAndBilevelImagesReadBackInGiflib) {
+  // A 16-colour GIF from ImageMagick is loaded, shown and saved again.
+  const fs::path pics = dir_.Path() / "pics";
+  ASSERT_EQ(std::system(("cd '" + pics.string() +
+                         "' && /usr/bin/convert -seed 3 -size 61x37 plasma:fractal -colors 16 "
+                         "pal.gif")
+                            .c_str()),
+            0)
+      << "ImageMagick (Debian package imagemagick) is missing";
+  const gif_testing::PeerImage source = gif_testing::GiflibDecode((pics / "pal.gif").string());
+  ASSERT_TRUE(source.ok);
+  std::vector<uint8_t> greyTable, bilevelIndices;
+  for (int i = 0; i < 256; ++i) greyTable.insert(greyTable.end(), 3, static_cast<uint8_t>(i));
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      bilevelIndices.push_back(
+          (bilevel_[static_cast<size_t>(y) * ((kWidth + 7) / 8) + x / 8] >> (7 - x % 8)) & 1);
+  struct Case {
+    const char* source;
+    std::vector<uint8_t> indices, table;
+  };
+  const Case cases[] = {
+      {"pal.gif", source.indices, source.table},
+      {"grey.tif", grey_, greyTable},
+      // WhiteIsZero: index 0 is white, index 1 the reader's black.
+      {"bw.tif", bilevelIndices, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "OUT" + std::to_string(++n) + ".GIF";
+    // GIF, the image's directory kept, a new name.
+    ASSERT_EQ(Run(c.source, "SG{Enter}" + name + "{Enter}{Esc}"), 0) << name;
+    const fs::path saved = Saved(name);
+    ASSERT_FALSE(saved.empty()) << c.source << " not saved as GIF";
+    const gif_testing::PeerImage got = gif_testing::GiflibDecode(saved.string());
+    ASSERT_TRUE(got.ok) << name;
+    EXPECT_EQ(got.width, kWidth);
+    EXPECT_EQ(got.height, kHeight);
+    EXPECT_EQ(got.indices, c.indices) << c.source;
+    if (!c.table.empty()) {
+      EXPECT_EQ(got.table, c.table) << c.source;
+    } else {
+      ASSERT_EQ(got.table.size(), 6u);
+      EXPECT_EQ(got.table[0], 255);
+      EXPECT_LT(got.table[3], 8);
+    }
   }
 }
 

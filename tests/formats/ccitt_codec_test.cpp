@@ -199,6 +199,12 @@ std::vector<uint8_t> FromBits(std::string bits) {
   return bytes;
 }
 
+// Code words written apart by blanks, as one string of bits.
+std::string Words(std::string spaced) {
+  std::erase(spaced, ' ');
+  return spaced;
+}
+
 Bitmap Blank(int32_t width, int32_t height) {
   Bitmap b{width, height, {}};
   b.rows.assign(static_cast<size_t>(b.BytesPerRow()) * height, 0);
@@ -247,6 +253,37 @@ TEST(CcittCodeWords, Group4RowLikeTheOneAboveIsAllV0) {
   Bitmap decoded{64, 3, {}};
   EXPECT_EQ(Decode(kCodings[3], FromBits(bits), decoded), CcittStatus::kOk);
   EXPECT_EQ(decoded.rows, image.rows);
+}
+
+// A run that moves by d against the row above is coded vertically for
+// |d| <= 3 (VL3 ... VR3, at its start and at its end) and horizontally
+// beyond that.
+TEST(CcittCodeWords, Group4ChoosesVerticalModeUpToThreePixels) {
+  // Code words apart by blanks: H, white 16, black 8, then V0 for the end.
+  const std::string row0 = Words("001 101010 000101 1");
+  struct Case {
+    int d;
+    const char* row1;
+  } cases[] = {
+      {-4, "001 001000 000101 1"},  // H, white 12, black 8, V0
+      {-3, "0000010 0000010 1"},    // VL3 twice
+      {-2, "000010 000010 1"},     {-1, "010 010 1"},        {0, "1 1 1"}, {1, "011 011 1"},
+      {2, "000011 000011 1"},      {3, "0000011 0000011 1"},  // VR3 twice
+      {4, "001 0001000 000101 1"},                            // H, white 20, black 8, V0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    Bitmap image = Blank(64, 2);
+    image.Row(0)[2] = 0xFF;  // black 16..23
+    for (int32_t x = 16 + c.d; x < 24 + c.d; ++x) image.Row(1)[x / 8] |= 0x80 >> (x % 8);
+    const std::string bits = Bits(Encode(kCodings[3], image));
+    EXPECT_EQ(bits.substr(0, row0.size()), row0);
+    const std::string row1 = Words(c.row1);
+    EXPECT_EQ(bits.substr(row0.size(), row1.size()), row1);
+    Bitmap decoded{64, 2, {}};
+    EXPECT_EQ(Decode(kCodings[3], FromBits(bits), decoded), CcittStatus::kOk);
+    EXPECT_EQ(decoded.rows, image.rows);
+  }
 }
 
 TEST(CcittCodeWords, ModifiedHuffmanRowsStartOnBytes) {

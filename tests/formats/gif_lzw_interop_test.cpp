@@ -6,25 +6,17 @@
 #include <fstream>
 #include <random>
 
+#include "formats/gif_test_support.h"
 #include "formats/lzw.h"
 #include "store/test_machine.h"
 
 namespace {
 
+using gif_testing::RunForBytes;
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<uint8_t> RunForBytes(const std::string& command) {
-  std::vector<uint8_t> out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.insert(out.end(), buffer, buffer + n);
-  pclose(p);
-  return out;
 }
 
 struct GifImage {

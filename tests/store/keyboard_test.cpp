@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "store/test_machine.h"
 
 namespace {
@@ -64,6 +66,39 @@ TEST_F(KeyBufferTest, TrimLeavesOnlyTheOldestKeyAcrossTheWrap) {
   SetPointers(0x20, 0x20);
   store::TrimKeyBuffer();
   EXPECT_EQ(Tail(), 0x20) << "an empty buffer stays empty";
+}
+
+// 0040:0096h bit 4 decides: an enhanced keyboard is read with int 16h 10h
+// and 11h, which hand on Ctrl-Up and Ctrl-Down and mark the grey cursor
+// block with E0h; without it 00h and 01h drop the enhanced-only keys.
+TEST_F(KeyBufferTest, TheEnhancedKeyboardBitChoosesWhichKeysArrive) {
+  struct Case {
+    uint8_t status3;
+    std::vector<uint16_t> typed;
+    std::vector<uint8_t> read;
+  } cases[] = {
+      {0x10, {0x8D00, 0x48E0, 0x9100, 0x1C0D}, {0, 141, 0, 72, 0, 145, 13}},
+      {0x00, {0x8D00, 0x48E0, 0x9100, 0x2D78}, {0, 72, 'x'}},
+  };
+  testing_support::KeyFeeder noMoreKeys(m_.Pc());  // waiting for a dropped key faults
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status3);
+    Mem().Write8(0x496, c.status3);
+    SetPointers(0x1E, 0x1E);
+    store::FlushKeys();
+    store::StuffKey(0x8D00);
+    EXPECT_EQ(store::BiosKeyPressed(), c.status3 != 0) << "Ctrl-Up alone is waiting";
+    SetPointers(0x1E, 0x1E);
+    for (uint16_t key : c.typed) store::StuffKey(key);
+    std::vector<uint8_t> read;
+    try {
+      for (size_t i = 0; i < c.read.size(); ++i) read.push_back(store::BiosReadKey());
+    } catch (const machine::MachineFault&) {
+      ADD_FAILURE() << "a key was dropped";
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_FALSE(store::BiosKeyPressed());
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "driver/help_screens.h"
 #include "driver/view_loop.h"
 #include "machine/cp437.h"
+#include "scoped_value.h"
 #include "store/channels.h"
 #include "store/hooks.h"
 #include "store/keyboard.h"
@@ -76,16 +77,12 @@ class Dialogs : public ::testing::Test {
       display::Line(0, y, 319, y);
     }
     display::MoveTo(0, 0);
-    savedAsk_ = store::AskHook;
     Pending.clear();
     PendingScan = false;
     store::ReadKeyHook = QueueRead;
     store::KeyPressedHook = QueuePressed;
   }
   ~Dialogs() override {
-    store::AskHook = savedAsk_;
-    store::ReadKeyHook = store::BiosReadKey;
-    store::KeyPressedHook = store::BiosKeyPressed;
     store::FreeChannel(store::ImageChannel);
     store::StoreDone();
   }
@@ -98,7 +95,9 @@ class Dialogs : public ::testing::Test {
   }
 
   testing_support::GraphicsMachine gm_;
-  store::AskProc savedAsk_;
+  testing_support::ScopedValue<store::AskProc> ask_{store::AskHook};
+  testing_support::ScopedValue<store::ReadKeyProc> readKey_{store::ReadKeyHook};
+  testing_support::ScopedValue<store::KeyPressedProc> keyPressed_{store::KeyPressedHook};
 };
 
 TEST_F(Dialogs, ClosingAWindowGivesBackTheScreenAndThePalette) {
@@ -217,6 +216,8 @@ TEST_F(Dialogs, EditLineKeys) {
       {"ABC", 20, {Char('x'), Char('y')}, "xy"},  // typing replaces the preset
       {"ABC", 20, {}, "ABC"},                     // Enter keeps it
       {"ABC", 20, {kRight, Char('D')}, "ABCD"},
+      {"ABC", 20, {kHome, kRight, kRight, kRight, Char('D')}, "ABCD"},  // Right up to the end
+      {"ABC", 20, {kEnd, kRight, kRight, Char('D')}, "ABCD"},           // and no further
       {"ABC", 20, {kHome, Char('z')}, "zABC"},
       {"ABC", 20, {kLeft, kBackspace}, "AC"},
       {"ABC", 20, {kHome, kDel}, "BC"},

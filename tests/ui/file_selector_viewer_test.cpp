@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scoped_value.h"
 #include "selector_fixture.h"
 #include "ui/file_selector_viewer.h"
 
@@ -16,17 +17,16 @@ std::vector<std::string> events;
 
 class ViewerSelector : public SelectorTest {
  protected:
-  ViewerSelector() {
-    events.clear();
-    ui::DeleteFilesHook = [](const store::PString& n) { events.push_back("delete " + n); };
-    ui::CopyFilesHook = [](const store::PString& n) { events.push_back("copy " + n); };
-    ui::MoveFilesHook = [](const store::PString& n) { events.push_back("move " + n); };
-    ui::SetupDialogHook = [] { events.push_back("setup"); };
-  }
-  ~ViewerSelector() override {
-    ui::DeleteFilesHook = ui::CopyFilesHook = ui::MoveFilesHook = nullptr;
-    ui::SetupDialogHook = nullptr;
-  }
+  ViewerSelector() { events.clear(); }
+
+  testing_support::ScopedValue<decltype(ui::DeleteFilesHook)> delete_{
+      ui::DeleteFilesHook, [](const store::PString& n) { events.push_back("delete " + n); }};
+  testing_support::ScopedValue<decltype(ui::CopyFilesHook)> copy_{
+      ui::CopyFilesHook, [](const store::PString& n) { events.push_back("copy " + n); }};
+  testing_support::ScopedValue<decltype(ui::MoveFilesHook)> move_{
+      ui::MoveFilesHook, [](const store::PString& n) { events.push_back("move " + n); }};
+  testing_support::ScopedValue<decltype(ui::SetupDialogHook)> setup_{
+      ui::SetupDialogHook, [] { events.push_back("setup"); }};
 
   std::string Run(const std::string& keys) {
     Keys(keys);

@@ -1,0 +1,74 @@
+// The colour correction model: brightness, contrast, black and white point
+// and gamma per channel, made into three 256-entry lookup tables, and a
+// chrominance (saturation) factor; the adjusters the keys step, the
+// exchange with the previous values, and correction files (".QCC").
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "store/pstring.h"
+
+namespace process {
+
+struct ChannelCorrection {
+  int16_t contrast = 256;  // slope around grey 128; 256 = 1.0
+  int16_t brightness = 0;
+  int16_t min = 0;    // black point
+  int16_t max = 255;  // white point
+  float gamma = 1.0f;
+  bool operator==(const ChannelCorrection&) const = default;
+};
+
+struct ColourCorrection {
+  std::array<ChannelCorrection, 3> channel{};  // red, green, blue
+  int16_t chroma = 256;                        // 256 = 1.0, 0 ... 32512
+  bool operator==(const ColourCorrection&) const = default;
+};
+
+using ChannelTable = std::array<uint8_t, 256>;
+
+struct CorrectionStateRecord {
+  ColourCorrection current;
+  ColourCorrection previous;
+  uint8_t mask = 7;  // 1 red, 2 green, 4 blue
+  bool channelChosen = false;
+  std::array<ChannelTable, 3> tables{};
+  uint8_t tablesValid = 0;
+  bool pending = false;
+};
+extern CorrectionStateRecord CorrectionState;
+
+// Luminance weights 0.3, 0.59, 0.11 of the channels in the mask, scaled so
+// that they sum to one.
+struct LumaTables {
+  std::array<std::array<uint16_t, 256>, 3> t{};
+};
+LumaTables BuildLumaTables(uint8_t mask);
+
+ChannelTable BuildChannelTable(const ChannelCorrection& c);
+// Rebuilds the tables of the channels in the mask.
+void BuildTables();
+// Every channel neutral, mask 7, tables rebuilt, previous = current.
+void ResetCorrection();
+// Exchanges current and previous values when they differ.
+bool ToggleOldNew();
+
+// The chrominance factor on one pixel (f = 256 leaves it).
+void ApplyChroma(uint8_t& r, uint8_t& g, uint8_t& b, int factor, const LumaTables& luma);
+
+// The adjusters on every channel in the mask; true when a value changed.
+// A change makes the previous values neutral, so that toggling then
+// switches between the correction and none.
+bool AdjustBrightness(int direction);
+bool AdjustContrast(int direction);
+bool AdjustMin(int direction);
+bool AdjustMax(int direction);
+bool AdjustGamma(int direction);
+bool AdjustChroma(int direction);
+
+// ".QCC" files; a failed load leaves the correction as it was.
+bool SaveCorrectionFile(const store::PString& name);
+bool LoadCorrectionFile(const store::PString& name);
+
+}  // namespace process
