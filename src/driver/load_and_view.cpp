@@ -60,6 +60,7 @@ void LoadAndView(const store::PString& name) {
     if (store::KeyPressedHook() && store::PeekKeyCode() != kEscCode) store::FlushKeys();
     if (LoadImageHook && LoadImageHook(name)) {
       store::ImageDesc.Software = std::string(kProgramTitle) + " " + kProgramVersion;
+      store::SetAppTitle(name);
       if (store::KeyPressedHook()) {
         if (KeyAsksToSkip()) {
           if (ListMode) {
@@ -87,6 +88,7 @@ void LoadAndView(const store::PString& name) {
   } else {
     store::WriteLn(store::LastErrorText);
   }
+  store::SetAppTitle("");
   store::StoreDone();
   if (channel) store::FreeChannel(store::ImageChannel);
   m.Exits().Remove(exitId);

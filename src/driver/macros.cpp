@@ -214,11 +214,11 @@ void StartRecording() {
     } else {
       Dos().Close(created.value);
       MacroFileName = name;
-      for (const char* line :
-           {"Menüfunktionen bitte über den jeweils", "unterstrichenen Buchstaben (nicht mit",
-            "Cursortasten) anwählen.", "Aufzeichnung beenden mit Alt-R oder",
-            "durch Beenden der Bildbearbeitung."})
-        ui::WriteLine(cp437::FromUtf8(line));
+      ui::WriteLine("Menüfunktionen bitte über den jeweils"_cp437);
+      ui::WriteLine("unterstrichenen Buchstaben (nicht mit");
+      ui::WriteLine("Cursortasten) anwählen."_cp437);
+      ui::WriteLine("Aufzeichnung beenden mit Alt-R oder");
+      ui::WriteLine("durch Beenden der Bildbearbeitung.");
       ui::PressAnyKey();
       if (!BeginRecording(name)) {
         ui::WriteLine(store::LastErrorText);

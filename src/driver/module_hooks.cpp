@@ -17,6 +17,7 @@ void (*InstallChannelChoiceHook)() = nullptr;
 void (*ShowLogoHook)() = nullptr;
 void (*DetectAdapterHook)() = nullptr;
 void (*LoadConfigurationHook)() = nullptr;
+void (*InstallModeSetWrapperHook)() = nullptr;
 void (*OpenImageListHook)(const PString&) = OpenImageList;
 void (*NextListEntryHook)(PString&) = NextListEntry;
 bool (*ListAtEndHook)() = ListAtEnd;

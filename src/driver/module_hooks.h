@@ -26,6 +26,10 @@ extern void (*InstallChannelChoiceHook)();  // the colour-channel choice
 extern void (*ShowLogoHook)();
 extern void (*DetectAdapterHook)();
 extern void (*LoadConfigurationHook)();
+// Wraps the adapter's set-mode and restore-text routines once the
+// configuration has chosen the adapter (keeps graphics between slide-show
+// images).
+extern void (*InstallModeSetWrapperHook)();
 
 // Image lists: open the list named after the "@" (sets ListMode), fetch
 // the next entry, tell whether the list is used up, close it (deleting a

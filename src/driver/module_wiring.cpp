@@ -1,8 +1,13 @@
 #include "driver/module_wiring.h"
 
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/setup_dialog.h"
 #include "display/adapters.h"
 #include "display/detect.h"
 #include "display/graphics.h"
+#include "display/mode_set.h"
 #include "display/screen_state.h"
 #include "driver/load_and_view.h"
 #include "driver/module_hooks.h"
@@ -11,7 +16,13 @@
 #include "driver/view_loop.h"
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
+#include "print/print_dialog.h"
+#include "print/print_output.h"
+#include "print/printers.h"
 #include "store/channels.h"
+#include "store/image_desc.h"
+#include "ui/file_operations.h"
+#include "ui/file_selector_viewer.h"
 #include "ui/save_dialog.h"
 
 namespace driver {
@@ -41,6 +52,46 @@ void SaveCommand(ViewState&) {
   ui::SaveImageDialog(ViewedImageName, changed);
 }
 
+// Start-up: the configuration file; one that is outdated, unreadable or made
+// for other hardware runs the set-up dialog. Without a file the defaults
+// are used.
+// The configured printer, port, paper, margins and job files go to the
+// print settings.
+void HandOverPrinterSetup() {
+  const config::PrinterSetup& p = config::Printer;
+  print::Settings.printer = p.printer;
+  print::Settings.output = p.port;
+  print::Settings.paper = p.paper;
+  print::Settings.marginLeft = ui::Real48ToDouble(p.margins[config::kMarginLeft]);
+  print::Settings.marginRight = ui::Real48ToDouble(p.margins[config::kMarginRight]);
+  print::Settings.marginTop = ui::Real48ToDouble(p.margins[config::kMarginTop]);
+  print::Settings.marginBottom = ui::Real48ToDouble(p.margins[config::kMarginBottom]);
+  print::PrePrintName = p.prePrintFile;
+  print::PostPrintName = p.postPrintFile;
+}
+
+std::vector<PString> PrinterNames() {
+  return {print::kPrinterNames.begin(), print::kPrinterNames.end()};
+}
+
+void LoadConfiguration() {
+  if (config::ApplyConfiguration(config::ConfigFileName()) == config::ConfigOutcome::kDialogNeeded)
+    config::RunSetupDialog();
+  HandOverPrinterSetup();
+}
+
+void ConfigureFromSelector() {
+  config::ConfigureDialog();
+  HandOverPrinterSetup();
+}
+
+// "D" and the main menu's print item print the image being viewed.
+void PrintCommand(ViewState&) {
+  bool changed = false;
+  print::PrintDialog(ViewedImageName, changed);
+  if (changed) store::ImageModified = true;
+}
+
 void DetectWithOptions() { display::DetectAdapter(NoVesa); }
 
 // Start-up: text mode 3 and page 0 to return to, no graphics, adapter 0
@@ -66,16 +117,27 @@ void WireFormats() {
   ViewCommands[static_cast<size_t>(ViewCommand::kSave)] = SaveCommand;
 }
 
+void WirePrint() {
+  ViewCommands[static_cast<size_t>(ViewCommand::kPrint)] = PrintCommand;
+  PrinterStartupHook = print::PrinterStartup;
+}
+
 void WireDisplay() {
   display::SlideShowFlag = &SlideShow;
   DetectAdapterHook = DetectWithOptions;
+  LoadConfigurationHook = LoadConfiguration;
+  ui::SetupDialogHook = ConfigureFromSelector;
+  config::PrinterNamesHook = PrinterNames;
+  ui::DeleteFilesHook = ui::DeleteFiles;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
+  InstallModeSetWrapperHook = display::InstallModeSetWrapper;
 }
 
 void WireModules() {
   WireFormats();
   WireDisplay();
+  WirePrint();
 }
 
 }  // namespace driver

@@ -157,6 +157,7 @@ int ViewerBody() {
   ShowStartScreens();
   store::GotoXY(1, 23);
   Run(LoadConfigurationHook);
+  Run(InstallModeSetWrapperHook);
 
   if (!ImageName.empty() && ImageName[0] == '@' && OpenImageListHook)
     OpenImageListHook(ImageName.substr(1));

@@ -179,7 +179,7 @@ void ShowImageInfo(const PString& fileName) {
     WriteLn("Bedienungshinweise:");
     WriteLn("───────────────────"_cp437);
     WriteLn("Statt der Enter-Taste (Bestätigen) können Sie auch die linke Maustaste,"_cp437);
-    WriteLn("statt der Esc-Taste (Abbruch) können Sie die rechte Maustaste nutzen.");
+    WriteLn("statt der Esc-Taste (Abbruch) können Sie die rechte Maustaste nutzen."_cp437);
     WriteLn("Mausbewegungen entsprechen den Cursortasten.");
     WriteLn("Das Hauptmenü erscheint durch Drücken von Enter bzw. der linken Maustaste."_cp437);
     WriteLn();

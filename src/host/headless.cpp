@@ -12,7 +12,6 @@ HeadlessFrontEnd::HeadlessFrontEnd(machine::Machine& machine, KeyScript script)
     : machine_(machine), scriptGiven_(!script.steps.empty()), player_(machine, std::move(script)) {}
 
 void HeadlessFrontEnd::Idle(machine::IdleKind kind) {
-  pollsSinceWait_ = 0;
   // The DOS idle call with keys waiting is no wait for a key.
   if (kind == machine::IdleKind::kDosIdle && machine_.Keyboard().BufferedKeys() > 0) return;
   Wait();
@@ -29,12 +28,6 @@ void HeadlessFrontEnd::Wait() {
   }
 }
 
-void HeadlessFrontEnd::Poll() {
-  player_.AtPoll();
-  if (++pollsSinceWait_ < kBusyPolls) return;
-  pollsSinceWait_ = 0;
-  machine_.Time().OnIdle();
-  if (machine_.Keyboard().BufferedKeys() == 0) Wait();
-}
+void HeadlessFrontEnd::Poll() { player_.AtPoll(); }
 
 }  // namespace host

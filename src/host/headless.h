@@ -3,7 +3,8 @@
 // script is used up and the program waits again, the program ends through
 // its exit chain with exit code 3, so a scripted run never hangs. A program
 // that waits by polling alone (int 16h 01h in a loop, no idle call) is
-// taken as waiting after kBusyPolls polls in a row.
+// taken as waiting once the machine sees it poll with nothing done between
+// (Machine::kQuietKeyPolls).
 #pragma once
 
 #include "host/key_script.h"
@@ -20,8 +21,6 @@ class HeadlessFrontEnd : public machine::HostLink {
  public:
   HeadlessFrontEnd(machine::Machine& machine, KeyScript script);
 
-  static constexpr int kBusyPolls = 1000000;
-
   void Idle(machine::IdleKind kind) override;
   void Poll() override;
 
@@ -31,7 +30,6 @@ class HeadlessFrontEnd : public machine::HostLink {
   machine::Machine& machine_;
   bool scriptGiven_;  // an empty script is told apart in the message
   ScriptPlayer player_;
-  int pollsSinceWait_ = 0;
 };
 
 }  // namespace host

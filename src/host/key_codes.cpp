@@ -114,6 +114,11 @@ std::optional<BiosKey> AltDigitRow(uint8_t scan) {
   return std::nullopt;
 }
 
+// Alt with the two keys right of 0 by the character they carry on the
+// German layout (ß, ´) and on the US layout (-, =).
+constexpr std::pair<std::string_view, uint8_t> kAltDigitRowEnd[] = {
+    {"ß", 0x0C}, {"-", 0x0C}, {"´", 0x0D}, {"=", 0x0D}};
+
 }  // namespace
 
 std::optional<BiosKey> NamedKey(std::string_view name) {
@@ -133,6 +138,10 @@ std::optional<BiosKey> NamedKey(std::string_view name) {
       if (key == 0) return std::nullopt;
       return key;
     }
+  }
+  if (modifier == Modifier::kAlt) {
+    for (const auto& [character, scan] : kAltDigitRowEnd)
+      if (name == character) return AltDigitRow(scan);
   }
   if (name.size() != 1 || modifier == Modifier::kNone) return std::nullopt;
   char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));

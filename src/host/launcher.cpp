@@ -42,8 +42,16 @@ void TranslateHostPaths(machine::MachineConfig& config, const std::vector<std::s
     if (IsHostPathArgument(arg)) dos = scratch.Dos().HostPathToDos(arg);
     config.arguments.push_back(dos.empty() ? cp437::FromUtf8(arg) : dos);
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string temp = scratch.Dos().HostPathToDos(tmp && *tmp ? tmp : "/tmp");
+  // The host's temporary directory: TMPDIR, then TEMP, then /tmp.
+  std::string hostTemp = "/tmp";
+  for (const char* name : {"TMPDIR", "TEMP"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      hostTemp = value;
+      break;
+    }
+  }
+  std::string temp = scratch.Dos().HostPathToDos(hostTemp);
   if (temp.empty()) temp = "C:\\TMP";
   config.environment["TEMP"] = temp;
   config.environment["TMP"] = temp;
@@ -97,7 +105,7 @@ int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& 
   if (window) {
     std::optional<KeyScript> script;
     if (settings.hasScript) script = settings.script;
-    front = WindowFrontEnd::Open(pc, std::move(script), error);
+    front = WindowFrontEnd::Open(pc, std::move(script), error, settings.scale);
     if (!front) {
       std::fprintf(stderr, "quoll: QUOLL_DISPLAY=window: %s\n", error.c_str());
       return kExitBadSetting;
@@ -107,6 +115,7 @@ int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& 
   }
   pc.SetHost(front.get());
   int code = pc.Run(program);
+  front->ProgramEnded(code);
   pc.SetHost(nullptr);
   return code;
 }

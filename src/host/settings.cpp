@@ -167,6 +167,16 @@ bool ReadSettings(const EnvLookup& env, HostSettings& s, std::string& error) {
     return false;
   }
 
+  std::string scale = Value(env, "QUOLL_SCALE");
+  if (scale == "smooth") {
+    s.scale = ScaleChoice::kSmooth;
+  } else if (scale == "sharp" || scale.empty()) {
+    s.scale = ScaleChoice::kSharp;
+  } else {
+    error = "QUOLL_SCALE: \"" + scale + "\" is not sharp or smooth";
+    return false;
+  }
+
   if (!ReadDrives(Value(env, "QUOLL_DRIVES"), s.config, error)) return false;
 
   std::string home = Value(env, "QUOLL_HOME");

@@ -22,12 +22,17 @@
 namespace host {
 
 enum class DisplayChoice { kAuto, kWindow, kNone };
+// How the window scales the screen where no whole factor fits: nearest
+// neighbour throughout (sharp) or filtered (smooth). Whole factors are
+// always nearest neighbour.
+enum class ScaleChoice { kSharp, kSmooth };
 
 struct HostSettings {
   DisplayChoice display = DisplayChoice::kAuto;
   bool hasScript = false;
   KeyScript script;
   std::optional<bool> mouse;  // unset: decided by the display
+  ScaleChoice scale = ScaleChoice::kSharp;
   // Adapter, heap, drives, program directory and device sinks filled in.
   machine::MachineConfig config;
 };

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "host/key_codes.h"
 #include "host/script_player.h"
 #include "machine/cp437.h"
+#include "machine/dos.h"
 #include "machine/keyboard.h"
 #include "machine/mouse.h"
 #include "machine/speaker.h"
@@ -26,7 +29,10 @@ namespace {
 
 constexpr uint32_t kIdlePresentMs = 16;  // while the program waits
 constexpr uint32_t kPollPresentMs = 40;  // while it computes
-constexpr int kIdleWaitMs = 10;
+// A text screen nothing was written to is shown again only this often (for
+// the cursor's blink); a graphics screen not at all.
+constexpr uint32_t kUnchangedPresentMs = 250;
+constexpr int kIdleWaitMs = 20;
 
 // IBM scan code set 1 of the key at an SDL (USB) position.
 uint8_t IbmScan(SDL_Scancode s) {
@@ -158,18 +164,21 @@ bool TypesNoCharacter(SDL_Scancode s, uint16_t mods) {
 
 struct WindowFrontEnd::Impl {
   machine::Machine& machine;
+  ScaleChoice scale = ScaleChoice::kSharp;
   std::optional<ScriptPlayer> player;
+  std::string shownTitle;  // the program's title the window shows
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
   machine::Frame frame;
   uint32_t lastPresent = 0;
-  uint8_t pendingScan = 0;   // scan code of the key whose text comes next
-  bool swallowText = false;  // the key press was a Ctrl/Alt combination
-  int altNumber = -1;        // digits typed on the keypad while Alt is held
+  uint64_t presentedActivity = ~uint64_t{0};  // the machine's Activity() when last shown
+  uint8_t pendingScan = 0;                    // scan code of the key whose text comes next
+  bool swallowText = false;                   // the key press was a Ctrl/Alt combination
+  int altNumber = -1;                         // digits typed on the keypad while Alt is held
 
-  explicit Impl(machine::Machine& m) : machine(m) {}
+  Impl(machine::Machine& m, ScaleChoice s) : machine(m), scale(s) {}
   // The speaker's tone, played as a square wave. The audio device opens
   // the first time the speaker sounds; without one the tone stays silent.
   SDL_AudioDeviceID audio = 0;
@@ -264,17 +273,46 @@ struct WindowFrontEnd::Impl {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_Rect dst = PictureRect();
+    // Whole factors on both axes stay sharp; the rest as the user chose.
+    const bool whole = dst.w % frame.width == 0 && dst.h % frame.height == 0;
+    SDL_SetTextureScaleMode(texture, whole || scale == ScaleChoice::kSharp ? SDL_ScaleModeNearest
+                                                                           : SDL_ScaleModeLinear);
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
   }
 
+  // "QUOLL", and the image the program shows when it names one.
+  void UpdateTitle() {
+    const std::string& title = machine.Dos().AppTitle();
+    if (title == shownTitle) return;
+    shownTitle = title;
+    std::string text = "QUOLL";
+    if (!title.empty()) text += " \u2013 " + cp437::ToUtf8(title);
+    SDL_SetWindowTitle(window, text.c_str());
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Present();
+  }
+
   void Present() {
+    UpdateTitle();
+    presentedActivity = machine.Activity();
     Draw();
     SDL_RenderPresent(renderer);
     lastPresent = SDL_GetTicks();
   }
 
+  // Drawing the window is the costly part of an idle program, so a screen
+  // that nothing has changed is not drawn again at every turn.
   void PresentIfDue(uint32_t intervalMs) {
-    if (SDL_GetTicks() - lastPresent >= intervalMs) Present();
+    const uint32_t since = SDL_GetTicks() - lastPresent;
+    if (since < intervalMs) return;
+    if (machine.Activity() == presentedActivity &&
+        (since < kUnchangedPresentMs || !machine.Adapter().CurrentScanout().Text()))
+      return;
+    Present();
   }
 
   void UpdateShiftFlags(uint16_t mods) {
@@ -293,6 +331,15 @@ struct WindowFrontEnd::Impl {
   void KeyDown(const SDL_KeyboardEvent& e) {
     uint16_t mods = e.keysym.mod;
     UpdateShiftFlags(mods);
+    // F11 and Alt+Enter belong to the window: full screen on and off.
+    const SDL_Scancode pressed = e.keysym.scancode;
+    if (pressed == SDL_SCANCODE_F11 || ((mods & KMOD_ALT) && (pressed == SDL_SCANCODE_RETURN ||
+                                                              pressed == SDL_SCANCODE_KP_ENTER))) {
+      if (!e.repeat) ToggleFullScreen();
+      swallowText = true;
+      pendingScan = 0;
+      return;
+    }
     swallowText = false;
     pendingScan = 0;
     SDL_Scancode sc = e.keysym.scancode;
@@ -391,6 +438,7 @@ struct WindowFrontEnd::Impl {
 
   void Pump(int waitMs) {
     UpdateTone();
+    UpdateTitle();
     SDL_Event e;
     if (waitMs > 0) {
       if (!SDL_WaitEventTimeout(&e, waitMs)) return;
@@ -438,12 +486,12 @@ bool WindowFrontEnd::DisplayAvailable() {
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(machine::Machine& machine,
                                                      std::optional<KeyScript> script,
-                                                     std::string& error) {
+                                                     std::string& error, ScaleChoice scale) {
   if (!InitVideo(error)) {
     error = "no window: " + error;
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>(machine);
+  auto impl = std::make_unique<Impl>(machine, scale);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
   machine.Adapter().RenderFrame(impl->frame);
   int w = std::max(impl->frame.width, 640);
@@ -465,7 +513,10 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(machine::Machine& machine,
 WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowFrontEnd::~WindowFrontEnd() = default;
 
-void WindowFrontEnd::Idle(machine::IdleKind kind) {
+void WindowFrontEnd::Idle(machine::IdleKind) {
+  // Every kind of idle with no key waiting is a wait for one: the script
+  // types, or the thread sleeps until the next event (at most kIdleWaitMs,
+  // so that a program that also watches the clock sees it move).
   Impl& w = *impl_;
   bool keysWaiting = w.machine.Keyboard().BufferedKeys() > 0;
   if (!keysWaiting && w.player && !w.player->UsedUp()) {
@@ -476,7 +527,36 @@ void WindowFrontEnd::Idle(machine::IdleKind kind) {
     }
   }
   w.PresentIfDue(kIdlePresentMs);
-  w.Pump(keysWaiting || kind == machine::IdleKind::kDosIdle ? 1 : kIdleWaitMs);
+  w.Pump(keysWaiting ? 0 : kIdleWaitMs);
+}
+
+void WindowFrontEnd::Pause(uint32_t micros) {
+  Impl& w = *impl_;
+  w.PresentIfDue(kIdlePresentMs);
+  if (micros >= 1000) {
+    w.Pump(static_cast<int>(micros / 1000));
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+  }
+}
+
+void WindowFrontEnd::ProgramEnded(int exitCode) {
+  // A program that ends on an error leaves its last words readable until
+  // a key or the window's close; a normal end closes at once.
+  Impl& w = *impl_;
+  if (exitCode == 0 || (w.player && !w.player->UsedUp())) return;
+  bool text = false;
+  for (const std::string& line : w.machine.Adapter().TextLines()) text |= !line.empty();
+  if (!text) return;
+  SDL_SetWindowTitle(w.window, "QUOLL \u2013 ended: any key closes the window");
+  w.Present();
+  SDL_Event e;
+  while (SDL_WaitEvent(&e)) {
+    if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && !e.key.repeat) ||
+        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+      return;
+    if (e.type == SDL_WINDOWEVENT) w.Present();
+  }
 }
 
 void WindowFrontEnd::Poll() {
@@ -484,7 +564,7 @@ void WindowFrontEnd::Poll() {
   if (w.player) w.player->AtPoll();
   if (SDL_GetTicks() - w.lastPresent < kPollPresentMs) return;
   w.Pump(0);
-  w.Present();
+  w.PresentIfDue(kPollPresentMs);
 }
 
 machine::Frame WindowFrontEnd::Capture() {
@@ -502,6 +582,12 @@ machine::Frame WindowFrontEnd::Capture() {
   return shown;
 }
 
+std::string WindowFrontEnd::Title() const { return SDL_GetWindowTitle(impl_->window); }
+
+bool WindowFrontEnd::FullScreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 #else  // built without SDL2
 
 struct WindowFrontEnd::Impl {};
@@ -509,7 +595,7 @@ struct WindowFrontEnd::Impl {};
 bool WindowFrontEnd::DisplayAvailable() { return false; }
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(machine::Machine&, std::optional<KeyScript>,
-                                                     std::string& error) {
+                                                     std::string& error, ScaleChoice) {
   error = "this QUOLL was built without SDL2, so it has no window";
   return nullptr;
 }
@@ -518,7 +604,11 @@ WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 WindowFrontEnd::~WindowFrontEnd() = default;
 void WindowFrontEnd::Idle(machine::IdleKind) {}
 void WindowFrontEnd::Poll() {}
+void WindowFrontEnd::Pause(uint32_t) {}
+void WindowFrontEnd::ProgramEnded(int) {}
 machine::Frame WindowFrontEnd::Capture() { return {}; }
+std::string WindowFrontEnd::Title() const { return {}; }
+bool WindowFrontEnd::FullScreen() const { return false; }
 
 #endif
 

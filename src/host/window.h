@@ -5,7 +5,9 @@
 // and ends the program through its exit chain with exit code 0 when the
 // window is closed. Alt with keypad digits types the character of that
 // code, as on a PC. A key script, when one is given, types first; once it
-// is used up the keyboard takes over.
+// is used up the keyboard takes over. F11 and Alt+Enter switch full screen
+// and never reach the program; the title names the program and the image
+// it shows; whole scale factors are drawn sharp, others as QUOLL_SCALE says.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "host/key_script.h"
+#include "host/settings.h"
 #include "machine/frame.h"
 #include "machine/host_link.h"
 
@@ -31,14 +34,20 @@ class WindowFrontEnd : public machine::HostLink {
   static bool DisplayAvailable();
   // Opens the window; none, with the reason, when that fails.
   static std::unique_ptr<WindowFrontEnd> Open(machine::Machine& machine,
-                                              std::optional<KeyScript> script, std::string& error);
+                                              std::optional<KeyScript> script, std::string& error,
+                                              ScaleChoice scale = ScaleChoice::kSharp);
   ~WindowFrontEnd() override;
 
   void Idle(machine::IdleKind kind) override;
   void Poll() override;
+  void Pause(uint32_t micros) override;
+  void ProgramEnded(int exitCode) override;
 
   // Draws the machine's screen now and reads back what the window shows.
   machine::Frame Capture();
+  // The window's title (UTF-8) and whether it fills the screen.
+  std::string Title() const;
+  bool FullScreen() const;
 
   struct Impl;
 

@@ -1,5 +1,6 @@
 #include "machine/bios_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -56,6 +57,8 @@ void BiosClock::Int1A(Registers& r) {
   switch (r.AH()) {
     case 0x00: {
       machine_.Poll();
+      // A loop that waits on the ticks sleeps in steps of a hundredth.
+      machine_.PolledRealTime(std::min<uint32_t>(machine_.Time().MicrosUntilNext(54925), 10000));
       uint32_t ticks = machine_.Time().BiosTicks();
       NoteDay();
       m.Write32(Memory::kBiosDataArea + kTickCount, ticks);

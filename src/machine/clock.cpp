@@ -22,6 +22,15 @@ uint64_t Clock::ElapsedMs() const {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+uint32_t Clock::MicrosUntilNext(uint32_t periodMicros) const {
+  if (kind_ == Kind::kVirtual || periodMicros == 0) return 0;
+  auto d = std::chrono::steady_clock::now() - realStart_;
+  const uint64_t micros =
+      static_cast<uint64_t>(realStartMsSinceMidnight_) * 1000 +
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  return periodMicros - static_cast<uint32_t>(micros % periodMicros);
+}
+
 uint32_t Clock::MsSinceMidnight() const {
   uint64_t start = kind_ == Kind::kVirtual ? kVirtualStartMs : realStartMsSinceMidnight_;
   return static_cast<uint32_t>((start + ElapsedMs()) % kMsPerDay);

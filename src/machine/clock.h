@@ -39,6 +39,9 @@ class Clock {
 
   // Machine time passed since the start, without advancing it.
   uint64_t ElapsedMs() const;
+  // Real time only: microseconds until the time of day next reaches a
+  // multiple of `periodMicros` (0 for the virtual clock).
+  uint32_t MicrosUntilNext(uint32_t periodMicros) const;
 
   void OnIdle();                    // virtual time: + kIdleStepMs
   void Advance(uint64_t ms);        // virtual time only

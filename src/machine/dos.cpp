@@ -31,6 +31,24 @@ DosServices::DosServices(Machine& machine)
   }
   machine_.Interrupts().Set(0x21, [this](Registers& r) { Int21(r); });
   machine_.Interrupts().Set(0x28, [this](Registers&) { machine_.Idle(IdleKind::kDosIdle); });
+  machine_.Interrupts().Set(0x2F, [this](Registers& r) { Int2F(r); });
+}
+
+void DosServices::Int2F(Registers& regs) {
+  // The multiplex interrupt answers only the title call; every other
+  // function finds nothing installed (AL unchanged).
+  if (regs.ax != 0x168E || regs.dx != 0) return;
+  constexpr uint32_t kTitleMax = 79;
+  Dpmi& dpmi = machine_.DpmiHost();
+  std::string title;
+  for (uint32_t i = 0; i < kTitleMax; ++i) {
+    const uint8_t c =
+        machine_.Mem().Read8(dpmi.Linear(regs.es, static_cast<uint16_t>(regs.di + i), 1));
+    if (c == 0) break;
+    title += static_cast<char>(c);
+  }
+  appTitle_ = title;
+  regs.ax = 1;  // done
 }
 
 DosServices::~DosServices() = default;
@@ -42,19 +60,24 @@ DosResult<uint16_t> DosServices::CreateNew(std::string_view path, uint8_t attrib
   return impl_->handles.Create(path, attributes, true);
 }
 DosResult<uint16_t> DosServices::CreatePrivate(std::string_view path) {
+  machine_.NoteActivity();
   return impl_->handles.Create(path, 0, true, 0600);
 }
 DosResult<uint16_t> DosServices::Open(std::string_view path, uint8_t mode) {
+  machine_.NoteActivity();
   return impl_->handles.Open(path, mode);
 }
 uint16_t DosServices::Close(uint16_t handle) { return impl_->handles.Close(handle); }
 DosResult<uint32_t> DosServices::Read(uint16_t handle, void* buffer, uint32_t count) {
+  machine_.NoteActivity();
   return impl_->handles.Read(handle, buffer, count);
 }
 DosResult<uint32_t> DosServices::Write(uint16_t handle, const void* buffer, uint32_t count) {
+  machine_.NoteActivity();
   return impl_->handles.Write(handle, buffer, count);
 }
 DosResult<uint32_t> DosServices::Seek(uint16_t handle, int32_t offset, SeekOrigin origin) {
+  machine_.NoteActivity();
   return impl_->handles.Seek(handle, offset, origin);
 }
 DosResult<uint16_t> DosServices::Duplicate(uint16_t handle) {
@@ -95,9 +118,13 @@ bool DosServices::DriveExists(uint8_t drive) const { return impl_->fs.DriveExist
 DosResult<DiskFree> DosServices::FreeSpace(uint8_t drive) { return impl_->fs.FreeSpace(drive); }
 
 uint16_t DosServices::FindFirst(std::string_view pattern, uint8_t attributes, FindRecord& record) {
+  machine_.NoteActivity();
   return impl_->finder.FindFirst(pattern, attributes, record);
 }
-uint16_t DosServices::FindNext(FindRecord& record) { return impl_->finder.FindNext(record); }
+uint16_t DosServices::FindNext(FindRecord& record) {
+  machine_.NoteActivity();
+  return impl_->finder.FindNext(record);
+}
 
 std::string DosServices::GetEnv(std::string_view name) const {
   for (auto& [n, value] : impl_->environment) {
@@ -173,7 +200,11 @@ uint16_t DosServices::Exec(std::string_view program, std::string_view commandTai
 uint8_t DosServices::ReturnCode() const { return impl_->returnCode; }
 
 DosDate DosServices::GetDate() { return machine_.Time().Today(); }
-DosTime DosServices::GetTime() { return machine_.Time().TimeOfDay(); }
+DosTime DosServices::GetTime() {
+  // A loop that waits on the time of day sleeps until the next hundredth.
+  machine_.PolledRealTime(machine_.Time().MicrosUntilNext(10000));
+  return machine_.Time().TimeOfDay();
+}
 
 std::string DosServices::HostPathToDos(const std::string& hostPath) {
   return impl_->fs.HostPathToDos(hostPath);

@@ -1,7 +1,7 @@
 // DOS, as far as the program uses it: files and devices by handle,
 // directories, find first/next, drives, free space, date and time, the
 // environment and the program's own path, with the error numbers DOS gives.
-// Names are DOS paths in code page 437 bytes ("C:\BILDER\HOLIDA~1.JPG");
+// Names are DOS paths in code page 437 bytes ("C:\BILDER\HOLIB0E0.JPG");
 // the host file system shows through them as DOS would (dos_filesystem.h
 // says how host names become 8.3 names).
 //
@@ -155,14 +155,22 @@ class DosServices {
   std::string HostPathToDos(const std::string& hostPath);
   std::string DosPathToHost(std::string_view dosPath);
 
+  // The application title a program sets with int 2Fh AX=168Eh DX=0 (ES:DI
+  // an ASCIIZ string of at most 79 characters), as a DOS box under Windows
+  // shows it in its title bar; empty until one is set.
+  const std::string& AppTitle() const { return appTitle_; }
+
   // Copies code page 437 text to the host's standard output as UTF-8 when
   // MachineConfig::mirrorStdout is on (the screen is left alone).
   void MirrorToHost(std::string_view cp437Bytes);
 
  private:
   struct Impl;
+  void Int2F(Registers& regs);
+
   Machine& machine_;
   std::unique_ptr<Impl> impl_;
+  std::string appTitle_;
 };
 
 }  // namespace machine

@@ -6,6 +6,7 @@
 
 #include "machine/cp437.h"
 #include "machine/machine.h"
+#include "machine/video_bios.h"
 
 namespace machine {
 
@@ -76,6 +77,12 @@ void DosConsole::Teletype(uint8_t byte) {
   Registers r;
   r.ax = static_cast<uint16_t>(0x0E00 | byte);
   r.bx = 0x0007;
+  // Mirrored as a whole by MirrorToHost.
+  struct Unmirrored {
+    VideoBios& bios;
+    explicit Unmirrored(VideoBios& b) : bios(b) { bios.SetMirrorTeletype(false); }
+    ~Unmirrored() { bios.SetMirrorTeletype(true); }
+  } unmirrored(machine_.Video());
   machine_.Intr(0x10, r);
 }
 

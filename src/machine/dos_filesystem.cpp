@@ -71,7 +71,7 @@ bool ModeAllows(const struct stat& st, unsigned bit) {
 std::string ShortNameForMissing(const std::string& hostName) {
   if (auto exact = dosnames::ExactShortName(hostName)) return *exact;
   if (auto mapped = dosnames::MappedShortName(hostName)) return *mapped;
-  return dosnames::MakeAlias(dosnames::AliasBasisOf(hostName), 1);
+  return dosnames::MakeAlias(dosnames::AliasBasisOf(hostName), hostName);
 }
 
 }  // namespace
@@ -216,7 +216,8 @@ void DosFileSystem::ReadTable(const std::string& hostDir, DirTable& table) {
     return true;
   };
   // Names already given in this run keep them; then names that fit, then
-  // names with a mapped extension; the rest get the lowest free alias.
+  // names with a mapped extension; the rest get the alias their own name
+  // hashes to (the next probe in the rare case it is taken).
   for (size_t i = 0; i < names.size(); ++i) {
     auto it = table.given.find(names[i]);
     if (it != table.given.end()) give(i, it->second);
@@ -227,13 +228,11 @@ void DosFileSystem::ReadTable(const std::string& hostDir, DirTable& table) {
   for (size_t i = 0; i < names.size(); ++i) {
     if (auto mapped = dosnames::MappedShortName(names[i])) give(i, *mapped);
   }
-  std::unordered_map<std::string, unsigned> nextNumber;
   for (size_t i = 0; i < names.size(); ++i) {
     if (!dos[i].empty()) continue;
     auto basis = dosnames::AliasBasisOf(names[i]);
-    unsigned& n = nextNumber[basis.stem + "." + basis.extension];
-    if (n == 0) n = 1;
-    while (!give(i, dosnames::MakeAlias(basis, n))) ++n;
+    for (unsigned probe = 0; !give(i, dosnames::MakeAlias(basis, names[i], probe)); ++probe) {
+    }
   }
 
   table.entries.clear();
@@ -366,6 +365,11 @@ uint16_t DosFileSystem::ChangeDir(std::string_view path) {
   std::vector<std::string> target = r.dirs;
   if (!r.root) {
     if (!r.validName || !r.Exists() || !IsDirectoryPath(r.HostPath())) return kDosPathNotFound;
+    // A directory that cannot be listed or entered is refused, as a network
+    // drive refuses one without rights, rather than shown empty.
+    struct stat st {};
+    if (stat(r.HostPath().c_str(), &st) == 0 && !(MayRead(st) && ModeAllows(st, 1)))
+      return kDosAccessDenied;
     target.push_back(r.name);
   }
   size_t length = 0;

@@ -150,9 +150,9 @@ AliasBasis AliasBasisOf(std::string_view hostName) {
   size_t dot = rest.rfind('.');
   AliasBasis basis;
   if (dot == std::string_view::npos) {
-    basis.stem = AliasPart(rest, 6);
+    basis.stem = AliasPart(rest, 4);
   } else {
-    basis.stem = AliasPart(rest.substr(0, dot), 6);
+    basis.stem = AliasPart(rest.substr(0, dot), 4);
     std::string_view ext = rest.substr(dot + 1);
     std::string_view mapped = MappedExtension(ext);
     basis.extension = mapped.empty() ? AliasPart(ext, 3) : std::string(mapped);
@@ -161,10 +161,19 @@ AliasBasis AliasBasisOf(std::string_view hostName) {
   return basis;
 }
 
-std::string MakeAlias(const AliasBasis& basis, unsigned number) {
-  std::string suffix = "~" + std::to_string(number);
-  size_t room = suffix.size() < 8 ? 8 - suffix.size() : 1;
-  std::string alias = basis.stem.substr(0, room) + suffix;
+std::string MakeAlias(const AliasBasis& basis, std::string_view hostName, unsigned probe) {
+  // FNV-1a over the name's bytes, then the probe number.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](uint8_t byte) {
+    hash ^= byte;
+    hash *= 16777619u;
+  };
+  for (char c : hostName) mix(static_cast<uint8_t>(c));
+  for (unsigned p = probe; p != 0; p >>= 8) mix(static_cast<uint8_t>(p));
+  const uint32_t folded = (hash ^ (hash >> 16)) & 0xFFFF;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string alias = basis.stem.substr(0, 4);
+  for (int shift = 12; shift >= 0; shift -= 4) alias += kHex[(folded >> shift) & 0xF];
   if (!basis.extension.empty()) alias += "." + basis.extension;
   return alias;
 }

@@ -1,6 +1,6 @@
 // DOS 8.3 names: which characters DOS allows, upper and lower case in code
 // page 437, the short name a host name shows as (its own name in upper case
-// when it fits, else an alias such as "HOLIDA~1.JPG"), and DOS's wildcard
+// when it fits, else an alias such as "HOLI4F2A.JPG"), and DOS's wildcard
 // matching on the blank-padded 11-character form of a name.
 #pragma once
 
@@ -37,7 +37,7 @@ std::optional<std::string> ExactShortName(std::string_view hostName);
 // (".jpeg" -> ".JPG", ".tiff" -> ".TIF", ".jfif" -> ".JFF") when the stem fits.
 std::optional<std::string> MappedShortName(std::string_view hostName);
 
-// The parts an alias is built from: up to 6 characters of the stem and up to
+// The parts an alias is built from: up to 4 characters of the stem and up to
 // 3 of the extension, invalid characters as '_', spaces and inner dots
 // dropped, leading dots skipped.
 struct AliasBasis {
@@ -45,8 +45,11 @@ struct AliasBasis {
   std::string extension;  // without the dot; may be empty
 };
 AliasBasis AliasBasisOf(std::string_view hostName);
-// "STEM~n.EXT" with the stem shortened so that it and "~n" fit 8 characters.
-std::string MakeAlias(const AliasBasis& basis, unsigned number);
+// "STEMhhhh.EXT": the stem and four hex digits of a hash of the whole host
+// name, so that an alias depends on its own name alone and adding or
+// removing other files never changes it. `probe` > 0 gives the further
+// candidates for the rare name whose alias is already taken.
+std::string MakeAlias(const AliasBasis& basis, std::string_view hostName, unsigned probe = 0);
 
 // The 11-character blank-padded form DOS compares ("README  TXT").
 using FcbName = std::array<char, 11>;

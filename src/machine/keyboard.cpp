@@ -118,6 +118,7 @@ void KeyboardBios::Int16(Registers& r) {
       }
       Drop(Load());
       r.ax = key;
+      machine_.PolledForKey(true);
       break;
     }
     case 0x01:
@@ -134,6 +135,7 @@ void KeyboardBios::Int16(Registers& r) {
       }
       r.SetZero(!waiting);
       if (waiting) r.ax = key;
+      machine_.PolledForKey(waiting);
       break;
     }
     case 0x02:

@@ -1,6 +1,8 @@
 #include "machine/machine.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "machine/bios_clock.h"
 #include "machine/adapters.h"
@@ -56,6 +58,44 @@ void Machine::Idle(IdleKind kind) {
   } else if (kind == IdleKind::kKeyWait) {
     throw MachineFault("the program waits for a key and no host can type one");
   }
+}
+
+void Machine::PolledForKey(bool keyWaiting) {
+  const uint64_t now = Activity();
+  const bool quiet = now == pollActivity_;
+  pollActivity_ = now;
+  if (keyWaiting) {
+    quietKeyPolls_ = 0;
+    return;
+  }
+  // A poll after work (a row drawn) is no sign of waiting, but it does not
+  // start the count again either: a wait that blinks a cursor now and then
+  // is still a wait.
+  if (!quiet) return;
+  if (quietKeyPolls_ < kQuietKeyPolls) {
+    ++quietKeyPolls_;
+    return;
+  }
+  Idle(IdleKind::kKeyPoll);
+  pollActivity_ = Activity();
+}
+
+bool Machine::PolledRealTime(uint32_t micros) {
+  if (clock_.GetKind() != Clock::Kind::kReal) return false;
+  const uint64_t now = Activity();
+  const bool spinning = now == timePollActivity_;
+  timePollActivity_ = now;
+  if (!spinning || micros == 0) return false;
+  if (host_) {
+    host_->Pause(micros);
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+  }
+  return true;
+}
+
+void HostLink::Pause(uint32_t micros) {
+  std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 void Machine::Poll() {

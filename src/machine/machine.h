@@ -75,6 +75,25 @@ class Machine {
   // Ends the program with an exit code; never returns.
   [[noreturn]] void Terminate(int code);
 
+  // What the program did that a loop which only polls does not: port and
+  // video memory writes, DOS file work. Two polls with the same figure
+  // had nothing but polling between them.
+  uint64_t Activity() const { return memory_.VideoWrites() + ports_.Writes() + activity_; }
+  void NoteActivity() { ++activity_; }
+  // Int 16h status calls report here. After kQuietKeyPolls empty polls with
+  // no activity since the poll before (counted since a key was last there),
+  // the program is taken as waiting for a key, and each further such poll
+  // idles (IdleKind::kKeyPoll): a window sleeps until the next event, a key
+  // script types its next key.
+  static constexpr int kQuietKeyPolls = 1000;
+  void PolledForKey(bool keyWaiting);
+  // A read of the real clock (DOS time, BIOS ticks) or of the retrace bit
+  // that reports a state which lasts `micros` more: when nothing was done
+  // since the last such read the program is spinning, and the host pauses
+  // until the state changes. True when it paused. The virtual clock never
+  // pauses (it advances as it is read).
+  bool PolledRealTime(uint32_t micros);
+
   // The host side.
   void SetHost(HostLink* host) { host_ = host; }
   HostLink* Host() const { return host_; }
@@ -111,6 +130,10 @@ class Machine {
   std::unique_ptr<BiosClock> biosClock_;
   HostLink* host_ = nullptr;
   bool interruptsEnabled_ = true;
+  uint64_t activity_ = 0;
+  uint64_t pollActivity_ = 0;  // Activity() at the last key poll
+  int quietKeyPolls_ = 0;
+  uint64_t timePollActivity_ = ~uint64_t{0};  // Activity() at the last time poll
 };
 
 // The machine the running program talks to: the PC it was written for.

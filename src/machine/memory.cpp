@@ -35,6 +35,7 @@ uint8_t Memory::Read8(uint32_t address) {
 void Memory::Write8(uint32_t address, uint8_t value) {
   CheckRange(address, 1);
   if (InVideoWindow(address)) {
+    ++videoWrites_;
     if (video_) video_->WriteWindow(address, value);
     return;
   }
@@ -91,6 +92,7 @@ void Memory::WriteBlock(uint32_t address, const void* in, size_t count) {
   while (count > 0) {
     if (InVideoWindow(address)) {
       size_t n = std::min<size_t>(count, kVideoWindowEnd - address);
+      ++videoWrites_;
       if (video_) video_->WriteWindowBlock(address, src, n);
       address += static_cast<uint32_t>(n);
       src += n;

@@ -46,6 +46,9 @@ class Memory {
   void LoadRom(uint32_t address, const void* in, size_t count);
 
   void AttachVideoWindow(VideoWindow* window) { video_ = window; }
+  // Writes into the video window so far: work a loop that only polls
+  // does not do.
+  uint64_t VideoWrites() const { return videoWrites_; }
 
   // Direct bytes outside the video window (devices and the BIOS use them for
   // the BIOS data area and ROM). The range must lie below A0000h or in ROM.
@@ -58,6 +61,7 @@ class Memory {
 
   std::array<uint8_t, kSize> bytes_{};
   VideoWindow* video_ = nullptr;
+  uint64_t videoWrites_ = 0;
 };
 
 }  // namespace machine

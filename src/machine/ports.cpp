@@ -18,6 +18,7 @@ uint8_t Ports::In8(uint16_t port) {
 }
 
 void Ports::Out8(uint16_t port, uint8_t value) {
+  ++writes_;
   if (PortDevice* d = owner_[port]) d->Out(port, value);
 }
 

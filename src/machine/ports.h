@@ -28,9 +28,12 @@ class Ports {
   void Out8(uint16_t port, uint8_t value);
   uint16_t In16(uint16_t port);
   void Out16(uint16_t port, uint16_t value);
+  // Port writes so far (a loop that only polls makes none).
+  uint64_t Writes() const { return writes_; }
 
  private:
   std::vector<PortDevice*> owner_;  // one entry per port, 65536 of them
+  uint64_t writes_ = 0;
 };
 
 }  // namespace machine

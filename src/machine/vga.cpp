@@ -218,9 +218,32 @@ uint8_t Vga::InputStatus1() {
       frameMicros_ %= 1000;
     }
   } else {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    auto us =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    auto microsNow = [] {
+      auto now = std::chrono::steady_clock::now().time_since_epoch();
+      return static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    };
+    uint64_t us = microsNow();
+    // A program that keeps reading with nothing done between waits for the
+    // vertical state to change: it sleeps until shortly before the change
+    // (the rest it spins, so that the short retrace is not overslept).
+    constexpr int kSpinningReads = 3;
+    constexpr uint64_t kWakeEarlyMicros = 300;
+    const uint64_t activity = machine_.Activity();
+    quietStatusReads_ = activity == statusActivity_ ? quietStatusReads_ + 1 : 0;
+    statusActivity_ = activity;
+    if (quietStatusReads_ >= kSpinningReads) {
+      const uint64_t inFrame = us % kFrameMicros;
+      const uint64_t retraceStart = kRetraceFirstLine * kFrameMicros / kLinesPerFrame;
+      const uint64_t retraceEnd =
+          (kRetraceFirstLine + kRetraceLines) * kFrameMicros / kLinesPerFrame;
+      const uint64_t change = inFrame < retraceStart ? retraceStart
+                              : inFrame < retraceEnd ? retraceEnd
+                                                     : kFrameMicros;
+      if (change > inFrame + kWakeEarlyMicros &&
+          machine_.PolledRealTime(static_cast<uint32_t>(change - inFrame - kWakeEarlyMicros)))
+        us = microsNow();
+    }
     line = static_cast<uint32_t>(us % kFrameMicros * kLinesPerFrame / kFrameMicros);
     blankHalf = statusReads_ & 1;
   }

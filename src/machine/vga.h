@@ -137,6 +137,12 @@ class Vga : public VideoWindow, public PortDevice {
 
   uint32_t statusReads_ = 0;
   uint64_t frameMicros_ = 0;
+  // Status reads in a row with nothing done between, and the machine's
+  // activity at the last one: a program still reading after three waits
+  // for the vertical retrace (a wait on the blank bit, which changes with
+  // every read, ends sooner).
+  int quietStatusReads_ = 0;
+  uint64_t statusActivity_ = ~uint64_t{0};
   bool drawCursor_ = false;
 };
 

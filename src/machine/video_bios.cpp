@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "machine/dos.h"
 #include "machine/machine.h"
 #include "machine/text_font.h"
 #include "machine/vga.h"
@@ -101,9 +102,12 @@ void VideoBios::Int10(Registers& regs) {
     case 0x0A:
       WriteCharacters(regs.BH(), regs.AL(), regs.BL(), regs.cx, regs.AH() == 0x09);
       break;
-    case 0x0E:
+    case 0x0E: {
       Teletype(regs.AL(), regs.BL());
+      const char ch = static_cast<char>(regs.AL());
+      if (mirrorTeletype_ && TextMode()) machine_.Dos().MirrorToHost(std::string_view(&ch, 1));
       break;
+    }
     case 0x0F:
       regs.SetAL(
           static_cast<uint8_t>(Bda8(bda::kVideoMode) | (Bda8(bda::kVideoControl) & kNoClear)));

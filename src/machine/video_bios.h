@@ -34,10 +34,17 @@ class VideoBios {
   // In graphics modes the character is drawn in graphicsColour.
   void Teletype(uint8_t ch, uint8_t graphicsColour = 0x07);
   void TeletypeText(std::string_view cp437);
+  // What the program writes with int 10h 0Eh in a text mode reaches the
+  // host's standard output too (as DOS output does), so that a message
+  // written just before the program ends is not lost with the screen. DOS
+  // turns this off while it writes, since it mirrors its own output.
+  void SetMirrorTeletype(bool on) { mirrorTeletype_ = on; }
   // BEL: the speaker's half-second tone.
   void Beep();
 
  private:
+  bool mirrorTeletype_ = true;
+
   struct Cell {
     int row, col;
   };

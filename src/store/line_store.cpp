@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "machine/cp437.h"
 #include "machine/dos.h"
@@ -26,13 +27,17 @@ constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 enum PageKind : uint8_t { kAbsent = 0, kInHeap = 1, kInSwap = 2 };
 
 struct PageEntry {
-  uint8_t* block;      // kInHeap
-  int32_t swapOffset;  // kInSwap
-  PageKind kind;
+  uint8_t* block = nullptr;  // kInHeap
+  int32_t swapOffset = 0;    // kInSwap
+  PageKind kind = kAbsent;
 };
 
 struct LineStoreState {
-  PageEntry* table = nullptr;  // kStorePageCount entries, from the program heap
+  // One entry per page up to the highest one used, grown as the store grows
+  // (at most kStorePageCount), so that a small heap is not spent on entries
+  // for pages it can never hold.
+  std::vector<PageEntry> table;
+  bool started = false;
   int64_t position = 0;
   int64_t size = 0;
   int32_t highestPage = -1;  // the highest entry that may be present
@@ -127,6 +132,8 @@ bool OpenSwap(int32_t page) {
 // Makes page i available: a heap block when the heap less the reserve has a
 // page, otherwise a page of the swap file.
 bool EnsurePage(int32_t i) {
+  if (i < 0 || i >= kStorePageCount) return false;
+  if (static_cast<size_t>(i) >= ls.table.size()) ls.table.resize(static_cast<size_t>(i) + 1);
   PageEntry& e = ls.table[i];
   if (e.kind != kAbsent) return true;
   machine::Heap& heap = Pc().ProgramHeap();
@@ -157,8 +164,8 @@ bool EnsurePage(int32_t i) {
     // Whatever part of the page reached the disk is cut off again.
     dos.Seek(ls.swapHandle, static_cast<int32_t>(offset), machine::SeekOrigin::kStart);
     dos.Write(ls.swapHandle, ls.pageBuffer, 0);
-    if (ls.table && std::none_of(ls.table, ls.table + ls.highestPage + 1,
-                                 [](const PageEntry& p) { return p.kind == kInSwap; })) {
+    if (std::none_of(ls.table.begin(), ls.table.begin() + ls.highestPage + 1,
+                     [](const PageEntry& p) { return p.kind == kInSwap; })) {
       CloseAndDeleteSwap();
     }
     return false;
@@ -181,7 +188,7 @@ void ReleasePage(int32_t i) {
 }
 
 void ClearTable() {
-  std::fill(ls.table, ls.table + kStorePageCount, PageEntry{nullptr, 0, kAbsent});
+  ls.table.clear();
   ls.highestPage = -1;
 }
 
@@ -195,14 +202,12 @@ void StoreStartup() {
   StoreReserve = 0;
   SwapLimit = std::numeric_limits<int32_t>::max();
   MakeTempName(SwapFileName, kStorePageSize);
-  ls.table =
-      static_cast<PageEntry*>(Pc().ProgramHeap().Allocate(sizeof(PageEntry) * kStorePageCount));
-  if (!ls.table) OutOfStoreMemory();
+  ls.started = true;
   ClearTable();
 }
 
 void StoreInit() {
-  if (!ls.table) OutOfStoreMemory();
+  if (!ls.started) OutOfStoreMemory();
   if (ls.exitId || ls.swapOpen || ls.pageBuffer) StoreDone();
   ls.swapOpen = false;
   ls.position = 0;
@@ -222,7 +227,7 @@ void StoreInit() {
 
 void StoreDone() {
   machine::Machine* m = machine::Machine::CurrentOrNull();
-  if (!m || !ls.table) return;
+  if (!m || !ls.started) return;
   CloseAndDeleteSwap();
   for (int32_t i = ls.highestPage; i >= 0; --i) ReleasePage(i);
   if (ls.pageBuffer) {
@@ -240,7 +245,7 @@ void StoreDone() {
 
 void StoreWrite(const void* buffer, uint32_t count, uint32_t& written) {
   written = 0;
-  if (!ls.table) return;
+  if (!ls.started) return;
   auto* from = static_cast<const uint8_t*>(buffer);
   // Nothing goes beyond the last position a 32-bit offset can name.
   int64_t left = std::min<int64_t>(count, kMaxPosition - ls.position);
@@ -249,8 +254,10 @@ void StoreWrite(const void* buffer, uint32_t count, uint32_t& written) {
     int64_t offset = ls.position % kPage;
     if (page >= kStorePageCount) break;
     auto n = static_cast<uint32_t>(std::min(kPage - offset, left));
+    const bool absent =
+        static_cast<size_t>(page) >= ls.table.size() || ls.table[page].kind == kAbsent;
+    if (absent && !EnsurePage(page)) break;
     PageEntry& e = ls.table[page];
-    if (e.kind == kAbsent && !EnsurePage(page)) break;
     if (e.kind == kInHeap) {
       FastMove(from, e.block + offset, n);
     } else {
@@ -268,14 +275,14 @@ void StoreWrite(const void* buffer, uint32_t count, uint32_t& written) {
 
 void StoreRead(void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
-  if (!ls.table || ls.position >= ls.size) return;
+  if (!ls.started || ls.position >= ls.size) return;
   auto* to = static_cast<uint8_t*>(buffer);
   int64_t left = std::min<int64_t>(count, ls.size - ls.position);
   while (left > 0) {
     auto page = static_cast<int32_t>(ls.position / kPage);
     int64_t offset = ls.position % kPage;
     auto n = static_cast<uint32_t>(std::min(kPage - offset, left));
-    const PageEntry& e = ls.table[page];
+    const PageEntry e = static_cast<size_t>(page) < ls.table.size() ? ls.table[page] : PageEntry{};
     if (e.kind == kInHeap) {
       FastMove(e.block + offset, to, n);
     } else if (e.kind == kInSwap) {
@@ -290,7 +297,7 @@ void StoreRead(void* buffer, uint32_t count, uint32_t& got) {
 }
 
 void StoreSeek(int32_t position) {
-  if (!ls.table) return;
+  if (!ls.started) return;
   int64_t p = std::max<int32_t>(position, 0);
   ls.position = p;
   if (p <= ls.size) return;
@@ -308,11 +315,11 @@ int32_t StorePos() { return static_cast<int32_t>(ls.position); }
 int32_t StoreSize() { return static_cast<int32_t>(ls.size); }
 
 void StoreTruncate(int32_t newSize) {
-  if (!ls.table) return;
+  if (!ls.started) return;
   int64_t n = std::clamp<int64_t>(newSize, 0, ls.size);
   for (int32_t i = ls.highestPage; i >= static_cast<int32_t>(n / kPage) + 1; --i) ReleasePage(i);
   ls.highestPage = std::min<int32_t>(ls.highestPage, static_cast<int32_t>(n / kPage));
-  if (ls.swapOpen && std::none_of(ls.table, ls.table + ls.highestPage + 1,
+  if (ls.swapOpen && std::none_of(ls.table.begin(), ls.table.begin() + ls.highestPage + 1,
                                   [](const PageEntry& p) { return p.kind == kInSwap; })) {
     CloseAndDeleteSwap();
   }
@@ -335,7 +342,7 @@ void StoreMemInfo(int64_t& heapBytes, int64_t& diskBytes) {
 StoreCounts StoreContents() {
   StoreCounts c;
   c.swapOpen = ls.swapOpen;
-  if (!ls.table) return c;
+  if (!ls.started) return c;
   for (int32_t i = 0; i <= ls.highestPage; ++i) {
     if (ls.table[i].kind == kInHeap) ++c.heapPages;
     if (ls.table[i].kind == kInSwap) ++c.swapPages;

@@ -25,11 +25,11 @@ extern PString SwapFileName;
 extern bool Is386;
 
 // Unit start-up: processor test, swap name (a test file of 16384 zero bytes
-// is written and deleted), page table. Fatal "MemDisk: Zu wenig Speicher!"
-// when the page table cannot be allocated.
+// is written and deleted), an empty page table that grows with the store.
 void StoreStartup();
 
 // Empties the store and registers an exit routine that calls StoreDone.
+// Fatal "MemDisk: Zu wenig Speicher!" when the page buffer cannot be had.
 void StoreInit();
 // Closes and deletes the swap file, frees every page and the page buffer.
 void StoreDone();

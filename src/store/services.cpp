@@ -80,6 +80,29 @@ int32_t TimeHundredths() {
   return t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredths;
 }
 
+void SetAppTitle(const PString& title) {
+  machine::Machine& m = machine::Machine::Current();
+  machine::Registers block;
+  block.ax = 0x0100;  // a block of conventional memory for the text
+  block.bx = static_cast<uint16_t>((title.size() + 1 + 15) / 16);
+  m.Intr(0x31, block);
+  if (block.Carry()) return;
+  const uint16_t selector = block.dx;
+  machine::Segment text = m.Selector(selector);
+  text.WriteBlock(0, title.data(), title.size());
+  text.Write8(static_cast<uint32_t>(title.size()), 0);
+  machine::Registers r;
+  r.ax = 0x168E;
+  r.dx = 0;
+  r.es = selector;
+  r.di = 0;
+  m.Intr(0x2F, r);
+  machine::Registers free;
+  free.ax = 0x0101;
+  free.dx = selector;
+  m.Intr(0x31, free);
+}
+
 void WaitMs(int32_t ms) {
   machine::DosServices& dos = machine::Machine::Current().Dos();
   int32_t steps = ms / 10;

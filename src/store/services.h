@@ -34,4 +34,8 @@ int32_t TimeHundredths();
 // Waits until the DOS clock's hundredths have advanced by ms / 10.
 void WaitMs(int32_t ms);
 
+// Names the application in the title of the window it runs in (int 2Fh
+// AX=168Eh, as DOS programs tell Windows); an empty text clears it.
+void SetAppTitle(const PString& title);
+
 }  // namespace store

@@ -1,5 +1,6 @@
 #include "ui/edit_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ namespace ui {
 namespace {
 
 namespace scan = store::scan;
+constexpr int kMaxPath = 79;  // the longest name AskFileName hands back
 
 bool Same(display::RgbColour a, display::RgbColour b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
@@ -49,18 +51,65 @@ FieldColours ColoursAt(int x, int y) {
   return c;
 }
 
-void DrawField(const FieldColours& c, int x, int y, int maxLength, const PString& text,
-               bool highlighted) {
-  const int width = (maxLength + 1) * CharWidth() + 2;
+// Where a field stands and how much of its text it shows. A field whose
+// text may be longer than the room it has scrolls: it shows `visible`
+// characters from `first`, with a cell at each end that marks text hidden
+// on that side.
+struct FieldView {
+  int x = 0, y = 0;
+  int visible = 1;
+  bool scrolls = false;
+  size_t first = 0;
+
+  int TextX() const { return x + (scrolls ? CharWidth() : 0); }
+  // Keeps the cursor (1-based position, up to length + 1) inside the field
+  // and shows as much of the text as the field has room for.
+  void Follow(size_t position, size_t length) {
+    if (!scrolls) return;
+    const size_t room = static_cast<size_t>(visible);
+    if (position - 1 < first) first = position - 1;
+    if (position - 1 > first + room) first = position - 1 - room;
+    if (length < first + room) first = length > room ? length - room : 0;
+  }
+};
+
+constexpr char kHiddenLeft = '\x11', kHiddenRight = '\x10';  // the two arrow heads
+
+void DrawField(const FieldColours& c, const FieldView& f, const PString& text, bool highlighted) {
+  const int cells = f.visible + 1 + (f.scrolls ? 2 : 0);
   display::SetRgbColour(highlighted ? c.ink : c.background);
-  display::Bar(x, y, x + width - 1, y + CharHeight() - 1);
+  display::Bar(f.x, f.y, f.x + cells * CharWidth() + 1, f.y + CharHeight() - 1);
   if (highlighted) {
     display::SetRgbColour(c.background);
   } else {
     RestoreColour(c.inkIndex, c.ink);
   }
-  display::OutTextXY(x, y, text);
+  const std::string_view all(text);
+  display::OutTextXY(f.TextX(), f.y, all.substr(std::min(f.first, all.size()), f.visible));
+  if (f.scrolls) {
+    if (f.first > 0) display::OutTextXY(f.x, f.y, std::string_view(&kHiddenLeft, 1));
+    if (all.size() > f.first + static_cast<size_t>(f.visible))
+      display::OutTextXY(f.x + (cells - 1) * CharWidth(), f.y, std::string_view(&kHiddenRight, 1));
+  }
   RestoreColour(c.inkIndex, c.ink);
+}
+
+// The field after the prompt: as wide as maxLength (and visibleLength when
+// that is smaller), and never wider than the viewport has room for.
+FieldView PlaceField(int fieldX, int y, int maxLength, int visibleLength) {
+  FieldView f;
+  f.x = fieldX;
+  f.y = y;
+  const display::Viewport v = display::GetViewSettings();
+  const int room = std::max((v.x2 - v.x1 + 1 - fieldX - 2) / CharWidth(), 4);
+  const int wanted = visibleLength > 0 ? std::min(visibleLength, maxLength) : maxLength;
+  if (wanted == maxLength && maxLength + 1 <= room) {
+    f.visible = maxLength;
+    return f;
+  }
+  f.scrolls = true;
+  f.visible = std::max(1, std::min(wanted, room - 3));
+  return f;
 }
 
 bool ParseLong(const PString& text, int32_t& value) {
@@ -85,6 +134,14 @@ bool ParseReal(const PString& text, double& value) {
   if (end != trimmed.c_str() + trimmed.size()) return false;
   value = parsed;
   return true;
+}
+
+// An empty directory is the current one; a drive's root is left to the
+// write to judge.
+bool FolderExists(const PString& directory) {
+  if (directory.empty()) return true;
+  if (directory.size() <= 3 && directory.size() >= 2 && directory[1] == ':') return true;
+  return store::IsDirectory(directory);
 }
 
 // Redraws a line of a number field after a cancel.
@@ -114,19 +171,22 @@ bool FieldAccepts(char c) {
   }
 }
 
-void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& text,
-              bool& cancelled) {
+void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& text, bool& cancelled,
+              int visibleLength) {
   cancelled = false;
   if (maxLength < 1) maxLength = 1;
   if (static_cast<int>(text.size()) > maxLength) text.resize(static_cast<size_t>(maxLength));
   WriteOpaque(x, y, prompt);
   const int fieldX = x + display::TextWidth(prompt);
   const FieldColours colours = ColoursAt(fieldX, y);
+  FieldView field = PlaceField(fieldX, y, maxLength, visibleLength);
   size_t position = text.size() + 1;  // 1-based, behind the text
   bool first = true;
-  DrawField(colours, fieldX, y, maxLength, text, true);
+  field.Follow(position, text.size());
+  DrawField(colours, field, text, true);
   for (;;) {
-    BlinkCursor(fieldX + display::TextWidth(std::string_view(text).substr(0, position - 1)), y);
+    const std::string_view shown = std::string_view(text).substr(field.first);
+    BlinkCursor(field.TextX() + display::TextWidth(shown.substr(0, position - 1 - field.first)), y);
     uint8_t key = store::ReadKeyHook();
     bool extended = key == 0;
     if (extended) key = store::ReadKeyHook();
@@ -181,16 +241,18 @@ void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& tex
         ++position;
       }
     }
-    DrawField(colours, fieldX, y, maxLength, text, false);
+    field.Follow(position, text.size());
+    DrawField(colours, field, text, false);
     if (maxLength == 1 && typed && text.size() == 1) break;
   }
-  DrawField(colours, fieldX, y, maxLength, text, false);
+  DrawField(colours, field, text, false);
 }
 
-void InputText(std::string_view prompt, int maxLength, PString& text, bool& cancelled) {
+void InputText(std::string_view prompt, int maxLength, PString& text, bool& cancelled,
+               int visibleLength) {
   PlacePenForWrapped(0);
   const int y = display::Drawing.y;
-  EditLine(display::Drawing.x, y, prompt, maxLength, text, cancelled);
+  EditLine(display::Drawing.x, y, prompt, maxLength, text, cancelled, visibleLength);
   display::MoveTo(display::GetViewSettings().x1, y + LineHeight());
 }
 
@@ -253,16 +315,24 @@ bool AskFileName(PString& name, bool forWriting, int channel) {
   for (;;) {
     display::MoveTo(startX, startY);
     bool cancelled = false;
-    InputText("Laufwerk/Verzeichnis: ", 40, directory, cancelled);
+    // Both fields take the whole path DOS allows and show as much of it as
+    // the window has room for, scrolling the rest.
+    InputText("Laufwerk/Verzeichnis: ", kMaxPath, directory, cancelled, kMaxPath);
     if (cancelled) return false;
     if (!directory.empty() && directory.back() != ':' && directory.back() != '\\' &&
         directory.back() != '/')
       directory += '\\';
-    InputText("Dateiname: ", 40, fileName, cancelled);
+    InputText("Dateiname: ", kMaxPath, fileName, cancelled, kMaxPath);
     if (cancelled) return false;
     if (fileName.find('.') == PString::npos) fileName += extension;
-    PString full = directory + fileName;
-    if (full.size() > 79) full.resize(79);
+    const PString full = directory + fileName;
+    // A path DOS cannot hold, or a folder that is not there, is said so:
+    // cutting it would name another folder.
+    if (full.size() > static_cast<size_t>(kMaxPath) || !FolderExists(directory)) {
+      char key = 1;
+      MessageBox("", "Pfad nicht gefunden", key, true, channel);
+      continue;
+    }
     const bool exists = store::FileExists(full);
     if (forWriting) {
       if (exists && !store::AskHook("Vorhandene Datei überschreiben"_cp437)) continue;

@@ -16,8 +16,13 @@ using store::PString;
 // letters, "\", "_" and "~" (in either case).
 bool FieldAccepts(char c);
 
-void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& text, bool& cancelled);
-void InputText(std::string_view prompt, int maxLength, PString& text, bool& cancelled);
+// maxLength is the longest text; the field shows up to visibleLength
+// characters of it (0: maxLength), no more than the viewport has room for,
+// and scrolls when the text is longer, marking hidden text at either end.
+void EditLine(int x, int y, std::string_view prompt, int maxLength, PString& text, bool& cancelled,
+              int visibleLength = 0);
+void InputText(std::string_view prompt, int maxLength, PString& text, bool& cancelled,
+               int visibleLength = 0);
 void InputLong(std::string_view prompt, int32_t& value, bool& cancelled);
 void InputWord(std::string_view prompt, uint16_t& value, bool& cancelled);
 void InputReal(std::string_view prompt, Real48& value, bool& cancelled);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "display/draw_pixel.h"
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/screen_state.h"
@@ -46,6 +47,15 @@ void ItemField(bool vertical, const PString* items, int itemWidth, int i, int le
                 : x + CharWidth() * ItemLength(items[i]) + 2;
 }
 
+// Two colours have no grey for a disabled item: every other pixel of its
+// text goes back to the body colour, so that it shows dotted.
+void Stipple(int x1, int y1, int x2, int y2) {
+  UseDialogColour(DialogColour::kBody);
+  const display::RgbColour body = display::GetRgbColour();
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1 + (y & 1); x <= x2; x += 2) display::PutPixelRgb(x, y, body);
+}
+
 void DrawItem(bool vertical, const PString* items, int itemWidth, int i, bool selected,
               bool enabled, int left, int top) {
   MenuPointerHide();
@@ -80,6 +90,7 @@ void DrawItem(bool vertical, const PString* items, int itemWidth, int i, bool se
     const int uw = display::TextWidth(std::string_view(text).substr(open, 1));
     display::Line(ux, y + CharHeight(), ux + uw - 1, y + CharHeight());
   }
+  if (mono && !enabled) Stipple(x, y, x + display::TextWidth(text) - 1, y + CharHeight());
   MenuPointerShow();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/save_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -43,7 +44,9 @@ using formats::StripSize;
 using formats::StripSizeQuestionApplies;
 using store::PString;
 
-constexpr int kDialogWidth = 44;
+// The dialog takes the screen's width (less a character each side), so that
+// long paths can be read while they are edited; 44 characters at least.
+constexpr int kDialogMinWidth = 44;
 constexpr int kDialogRows = 9;
 // A key read by a message box that just waits for one.
 constexpr char kAnyKey = 1;
@@ -160,7 +163,8 @@ void SaveImageDialog(PString& fileName, bool& changed) {
   // Pending colour corrections are not built in yet, so none is applied.
   changed = false;
   ui::DialogSave save;
-  ui::OpenDialog(save, save_text::kTitle, kDialogWidth, kDialogRows, true, store::ImageChannel);
+  const int width = std::max(kDialogMinWidth, ui::ScreenWidth() / ui::CharWidth() - 2);
+  ui::OpenDialog(save, save_text::kTitle, width, kDialogRows, true, store::ImageChannel);
   ui::UseDialogColour(ui::DialogColour::kText);
   ui::WriteLine(save_text::kEscHint);
   RunSave(fileName);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,11 @@ namespace testing_support {
 
 class GraphicsMachine {
  public:
-  explicit GraphicsMachine(int adapter, uint64_t heapBytes = 256ull << 20) {
+  // sinks: host sinks of the printer ports ("LPT1" -> file or "|command").
+  explicit GraphicsMachine(int adapter, uint64_t heapBytes = 256ull << 20,
+                           const std::map<std::string, std::string>& sinks = {}) {
     machine::MachineConfig config;
+    config.deviceSinks = sinks;
     config.adapter = adapter;
     config.heapBytes = heapBytes;
     config.drives['T'] = dir_.Path().string();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/banner_pixels.h"
+#include "e2e/shell_run.h"
 #include "host/png.h"
 #include "machine/cp437.h"
 #include "store/test_machine.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-};
+using e2e::RunResult;
 
 // The program directory dir/home is drive Q:, and the temporary directory
 // lies in it (Q:\TMP), so that their DOS names do not depend on what else
@@ -34,15 +32,7 @@ RunResult RunQuoll(const std::string& args, const std::string& dir, const std::s
   std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none " + settings + " QUOLL_KEYS='" +
                         keys + "' QUOLL_HOME='" + dir + "/home' TMPDIR='" + dir +
                         "/home/tmp' '" QUOLL_BINARY "' " + args + " 2>/dev/null";
-  RunResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return e2e::RunShell(command);
 }
 
 // The syntax text as it reaches a terminal: UTF-8, lines ended by CR LF.
@@ -192,9 +182,10 @@ TEST(StartupFromTheShell, NoArgumentsShowTheBannerAndTheMemoryScreenBesideTheSel
   };
   for (size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(rows[i], expected[i]) << "row " << i + 1;
-  // 8 MB of heap less the page table and the swap page buffer.
+  // 8 MB of heap less the program's own blocks (the page table grows with
+  // the store and takes none of it at start).
   EXPECT_TRUE(
-      std::regex_match(rows[13], std::regex(R"(RAM:    6112 KB   Temp\.Disk: [ 0-9]{7} KB)")))
+      std::regex_match(rows[13], std::regex(R"(RAM:    8160 KB   Temp\.Disk: [ 0-9]{7} KB)")))
       << rows[13];
   EXPECT_EQ(rows[14], "");
   EXPECT_EQ(rows[15], "Prozessor: 386 oder höher. Maus: ?");

@@ -185,8 +185,10 @@ TEST_F(ViewFromTheShell, DigitsReduceAndAltDigitsEnlarge) {
 
 TEST_F(ViewFromTheShell, PrintAndSlideShowRunsEndWithoutAKey) {
   MakeGrey("big.tif", 400, 300);
-  // /P takes "D" once and ends; /W0 shows the image once and ends.
-  EXPECT_EQ(Run("/P big.tif", ""), 0);
+  // /P takes "D" once and ends: with no printer configured the print
+  // dialog says "Kein Drucker definiert!" and waits for one key. /W0 shows
+  // the image once and ends.
+  EXPECT_EQ(Run("/P big.tif", " "), 0);
   EXPECT_EQ(Run("/W0 big.tif", ""), 0);
 }
 
@@ -279,8 +281,11 @@ TEST_F(MenuFromTheShell, DisabledItemsAreSkipped) {
   MakeRgb("rgb.tif", 64, 48);
   EXPECT_EQ(Run("rgb.tif", "{Alt-D}{Down}{Down}{Down}{Down}{Enter}" + Snap("rgb-left")), 0);
   EXPECT_FALSE(Has("rgb-left"));
-  EXPECT_EQ(Run("big.tif", "{Alt-D}{Down}{Down}{Down}{Down}{Enter}" + Snap("grey-stays") + "{Esc}"),
-            0);
+  // There the fourth item is "Drucken", whose message (no printer
+  // configured) takes the first Esc.
+  EXPECT_EQ(
+      Run("big.tif", "{Alt-D}{Down}{Down}{Down}{Down}{Enter}" + Snap("grey-stays") + "{Esc}{Esc}"),
+      0);
   EXPECT_TRUE(Has("grey-stays"));
   // Up from the first item wraps to the last.
   EXPECT_EQ(Run("big.tif", "{Alt-D}{Up}{Enter}" + Snap("wrapped")), 0);

@@ -127,13 +127,32 @@ TEST(HeadlessTest, AProgramThatWaitsByPollingAloneGetsItsKeysAndDoesNotHang) {
       int polls = 0;
       do {
         Int16(m, 0x01, &empty);
-      } while (empty && ++polls <= HeadlessFrontEnd::kBusyPolls);
+      } while (empty && ++polls <= 2 * Machine::kQuietKeyPolls);
       if (empty) return 99;  // the poll never counted as a wait
       keys.push_back(Int16(m, 0x00));
     }
   });
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(keys, (std::vector<uint16_t>{0x1E61, 0x3062}));
+}
+
+TEST(HeadlessTest, PollsWithWorkBetweenThemAreNoWait) {
+  // A drawing that polls for an abort key between port writes or writes
+  // into video memory gets no key, however long it draws.
+  Machine m(Config());
+  ScriptRun run = RunScript(m, "a", [&] {
+    bool empty = true;
+    for (int row = 0; row < 20 * Machine::kQuietKeyPolls && empty; ++row) {
+      if (row % 2) {
+        m.Out(0x3C8, 0);
+      } else {
+        m.Mem().Write8(0xA0000, 1);
+      }
+      Int16(m, 0x01, &empty);
+    }
+    return empty ? 5 : 6;
+  });
+  EXPECT_EQ(run.exitCode, 5);
 }
 
 TEST(HeadlessTest, TheDosIdleCallWithKeysWaitingTypesNothing) {

@@ -38,6 +38,7 @@ TEST(SettingsTest, DefaultsAndGoodValues) {
   EXPECT_FALSE(s.hasScript);
   EXPECT_EQ(s.config.adapter, 9);
   EXPECT_FALSE(s.mouse.has_value());
+  EXPECT_EQ(s.scale, ScaleChoice::kSharp);
   EXPECT_EQ(s.config.programDir, dir + "/config/quoll");
   struct stat st {};
   EXPECT_EQ(stat((dir + "/config/quoll").c_str(), &st), 0);  // created
@@ -48,6 +49,7 @@ TEST(SettingsTest, DefaultsAndGoodValues) {
               {"QUOLL_ADAPTER", "ET4000"},
               {"QUOLL_HEAP", "64M"},
               {"QUOLL_MOUSE", "1"},
+              {"QUOLL_SCALE", "smooth"},
               {"QUOLL_DRIVES", "D=" + dir + ";e=/"},
               {"QUOLL_HOME", dir + "/h"},
               {"QUOLL_LPT1", "|lpr"},
@@ -60,6 +62,7 @@ TEST(SettingsTest, DefaultsAndGoodValues) {
   EXPECT_EQ(s.config.adapter, 2);
   EXPECT_EQ(s.config.heapBytes, 64u << 20);
   EXPECT_EQ(s.mouse, true);
+  EXPECT_EQ(s.scale, ScaleChoice::kSmooth);
   EXPECT_EQ(s.config.drives, (std::map<char, std::string>{{'D', dir}, {'E', "/"}}));
   EXPECT_EQ(s.config.programDir, dir + "/h");
   EXPECT_EQ(s.config.deviceSinks.at("LPT1"), "|lpr");
@@ -79,6 +82,7 @@ TEST(SettingsTest, BadValuesAreRefusedWithTheirName) {
       {{{"QUOLL_HEAP", "12X"}}, "QUOLL_HEAP"},
       {{{"QUOLL_HEAP", "0"}}, "QUOLL_HEAP"},
       {{{"QUOLL_MOUSE", "yes"}}, "QUOLL_MOUSE"},
+      {{{"QUOLL_SCALE", "blurry"}}, "QUOLL_SCALE"},
       {{{"QUOLL_DRIVES", "D:/data"}}, "QUOLL_DRIVES"},
       {{{"QUOLL_DRIVES", "D=" + dir + "/none"}}, "no directory"},
       {{{"QUOLL_DRIVES", "Q=" + dir}}, "program directory"},

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,6 +24,7 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "store/services.h"
 
 namespace host {
 namespace {
@@ -75,6 +77,21 @@ struct LeakCheckPause {
   ~LeakCheckPause() {}
 };
 #endif
+
+// A window on the machine, made its host; the display libraries' own
+// allocations at set-up are left out of the leak check.
+std::unique_ptr<WindowFrontEnd> OpenWindow(machine::Machine& m,
+                                           ScaleChoice scale = ScaleChoice::kSharp) {
+  std::string error;
+  std::unique_ptr<WindowFrontEnd> window;
+  {
+    LeakCheckPause pause;
+    window = WindowFrontEnd::Open(m, std::nullopt, error, scale);
+  }
+  EXPECT_TRUE(window) << error;
+  if (window) m.SetHost(window.get());
+  return window;
+}
 
 machine::MachineConfig WindowConfig() {
   machine::MachineConfig c;
@@ -282,6 +299,122 @@ TEST_F(WindowTest, GraphicsModesOfEveryDepthShowAsTheSnapshotRendersThem) {
   m.SetHost(nullptr);
 }
 
+// F11 and Alt+Enter belong to the window (full screen on and off) and never
+// reach the program; the title names the program and the image it shows.
+TEST_F(WindowTest, FullScreenKeysAndTheTitle) {
+  // Titles and full screen make the X libraries keep allocations of their own.
+  LeakCheckPause pause;
+  machine::Machine m(WindowConfig());
+  std::unique_ptr<WindowFrontEnd> window = OpenWindow(m);
+  ASSERT_TRUE(window);
+  std::vector<bool> full;
+  std::vector<std::string> titles;
+  m.Run([&] {
+    auto pump = [&] {
+      for (int i = 0; i < 5; ++i) window->Idle(machine::IdleKind::kKeyPoll);
+    };
+    pump();
+    titles.push_back(window->Title());
+    store::SetAppTitle("C:\\BILDER\\URLAUB.TIF");
+    pump();
+    titles.push_back(window->Title());
+    PushKey(SDL_SCANCODE_F11, SDLK_F11, 0, nullptr);
+    pump();
+    full.push_back(window->FullScreen());
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, nullptr);
+    pump();
+    full.push_back(window->FullScreen());
+    store::SetAppTitle("");
+    pump();
+    titles.push_back(window->Title());
+    return 0;
+  });
+  EXPECT_EQ(full, (std::vector<bool>{true, false}));
+  EXPECT_EQ(m.Keyboard().BufferedKeys(), 0);
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"QUOLL", "QUOLL \u2013 C:\\BILDER\\URLAUB.TIF", "QUOLL"}));
+  m.SetHost(nullptr);
+}
+
+// Where no whole factor fits (320 x 200 shown at 4:3), QUOLL_SCALE=smooth
+// blends neighbouring pixels; sharp shows only the screen's own colours.
+TEST_F(WindowTest, SmoothScalingBlendsWhereSharpScalingKeepsThePixels) {
+  for (ScaleChoice scale : {ScaleChoice::kSharp, ScaleChoice::kSmooth}) {
+    machine::Machine m(WindowConfig());
+    std::unique_ptr<WindowFrontEnd> window = OpenWindow(m, scale);
+    ASSERT_TRUE(window);
+    machine::Registers r;
+    r.ax = 0x13;
+    m.Intr(0x10, r);
+    std::vector<uint8_t> stripes(320 * 200);
+    for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = (i / 320) % 2 ? 15 : 1;
+    m.Mem().WriteBlock(0xA0000, stripes.data(), stripes.size());
+    machine::Frame frame;
+    m.Adapter().RenderFrame(frame);
+    const machine::Frame shown = window->Capture();
+    const std::set<uint32_t> own(frame.pixels.begin(), frame.pixels.end());
+    size_t blended = 0;
+    for (uint32_t p : shown.pixels) blended += p != 0 && !own.count(p);
+    if (scale == ScaleChoice::kSharp) {
+      EXPECT_EQ(blended, 0u);
+    } else {
+      EXPECT_GT(blended, 0u);
+    }
+    m.SetHost(nullptr);
+  }
+}
+
+// A program that ends on an error keeps the window until a key; a normal
+// end does not wait.
+TEST_F(WindowTest, AnErrorEndKeepsTheWindowUntilAKey) {
+  // Titles and full screen make the X libraries keep allocations of their own.
+  LeakCheckPause pause;
+  machine::Machine m(WindowConfig());
+  std::unique_ptr<WindowFrontEnd> window = OpenWindow(m);
+  ASSERT_TRUE(window);
+  m.Mem().Write8(0xB8000, 'F');
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  PushKey(SDL_SCANCODE_A, SDLK_a, 0, "a");
+  window->ProgramEnded(0);  // returns at once, the key stays queued
+  EXPECT_GT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 0);
+  window->ProgramEnded(1);  // takes the key and returns
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN), 0);
+  m.SetHost(nullptr);
+}
+
+// A key script drives the window as it drives the run without a display,
+// through the main menu too, and the run ends by itself.
+TEST_F(WindowTest, AKeyScriptDrivesTheMenuInTheWindowAsWithoutADisplay) {
+  char base[] = "/tmp/qwXXXXXX";
+  ASSERT_TRUE(mkdtemp(base));
+  const std::string dir = base;
+  auto run = [&](const char* display) {
+    const std::string d = dir + "/" + display;
+    const std::string command =
+        "mkdir -p " + d + " && cd " + d +
+        " && env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 QUOLL_DISPLAY=" + display +
+        " QUOLL_MOUSE=1 QUOLL_HOME=" + d + " TMPDIR=" + d + " QUOLL_KEYS='{snap " + d +
+        "/view.png}{Enter}{snap " + d + "/menu.png}{Esc}{Esc}' timeout 120 " + QUOLL_BINARY +
+        " /Q " + QUOLL_SOURCE_DIR + "/samples/sample.tif >/dev/null 2>>" + dir + "/err";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("none"), 0);
+  EXPECT_EQ(run("window"), 0);
+  for (const char* snap : {"view.png", "menu.png"}) {
+    machine::Frame none, shownInWindow;
+    ASSERT_TRUE(ReadPng(dir + "/none/" + snap, none)) << snap;
+    ASSERT_TRUE(ReadPng(dir + "/window/" + snap, shownInWindow)) << snap;
+    EXPECT_TRUE(none.pixels == shownInWindow.pixels) << snap;
+  }
+  machine::Frame view, menu;
+  ASSERT_TRUE(ReadPng(dir + "/none/view.png", view));
+  ASSERT_TRUE(ReadPng(dir + "/none/menu.png", menu));
+  EXPECT_FALSE(view.pixels == menu.pixels) << "the menu did not open";
+  std::filesystem::remove_all(dir);
+}
+
 // The real program in a window, typed into by a key script: its screen is
 // the one the same run without a display shows, and ending the process the
 // way a desktop closes a window (SIGTERM) ends it through its exit chain.
@@ -298,9 +431,12 @@ TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
   auto command = [&](const char* display, const std::string& snap) {
     std::string leakCheck =
         std::string(display) == "window" ? " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" : "";
+    // No mouse in either run: the pointer the X server moves over a window
+    // would show in the window's text screen only.
     return "cd " + dir + " && exec env" + leakCheck + " QUOLL_DISPLAY=" + display +
-           " QUOLL_HOME=" + dir + "/home TMPDIR=" + dir + " QUOLL_KEYS='{wait 200}{snap " + snap +
-           "}' " + QUOLL_BINARY + " /W >/dev/null 2>>" + dir + "/err";
+           " QUOLL_MOUSE=0 QUOLL_HOME=" + dir + "/home TMPDIR=" + dir +
+           " QUOLL_KEYS='{wait 200}{snap " + snap + "}' " + QUOLL_BINARY + " /W >/dev/null 2>>" +
+           dir + "/err";
   };
   // Without a display the used-up script ends the run.
   int status = std::system(command("none", dir + "/none.png").c_str());

@@ -63,9 +63,9 @@ TEST_F(DosDrivesTest, DrivesAndTheStartingDirectory) {
 
 TEST_F(DosDrivesTest, ChangeDirKeepsADirectoryPerDrive) {
   MakeHostDir("home/Config Files");
-  EXPECT_EQ(Dos().ChangeDir("Q:\\CONFIG~1"), kDosOk);
+  EXPECT_EQ(Dos().ChangeDir("Q:\\CONF53EB"), kDosOk);
   EXPECT_EQ(Dos().CurrentDrive(), 3);  // changing Q:'s directory does not select Q:
-  EXPECT_EQ(Dos().CurrentDir(17).value, "CONFIG~1");
+  EXPECT_EQ(Dos().CurrentDir(17).value, "CONF53EB");
   EXPECT_EQ(Dos().ChangeDir(".."), kDosOk);
   EXPECT_EQ(Dos().CurrentDir(0).value, "WORK");
   EXPECT_EQ(Dos().ChangeDir("\\"), kDosOk);
@@ -74,6 +74,17 @@ TEST_F(DosDrivesTest, ChangeDirKeepsADirectoryPerDrive) {
   EXPECT_EQ(Dos().ChangeDir("NOWHERE"), kDosPathNotFound);
   MakeHostFile("afile.txt");
   EXPECT_EQ(Dos().ChangeDir("AFILE.TXT"), kDosPathNotFound);
+  // A directory without read or search permission is refused and the
+  // current one stays.
+  for (auto perms : {std::filesystem::perms::owner_exec, std::filesystem::perms::owner_read}) {
+    MakeHostDir("closed");
+    std::filesystem::permissions(Host("closed"), perms);
+    EXPECT_EQ(Dos().ChangeDir("CLOSED"), kDosAccessDenied);
+    EXPECT_EQ(Dos().CurrentDir(0).value, "");
+    std::filesystem::permissions(Host("closed"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(Dos().ChangeDir("CLOSED"), kDosOk);
+    EXPECT_EQ(Dos().ChangeDir("\\"), kDosOk);
+  }
   // A relative name on another drive starts at that drive's directory.
   MakeHostFile("home/Config Files/setup.ini", "ini");
   auto h = Dos().Open("Q:SETUP.INI", kOpenRead);

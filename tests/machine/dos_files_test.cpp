@@ -183,10 +183,10 @@ TEST_F(DosFilesTest, RenameAcrossDirectoriesAndItsErrors) {
   MakeHostDir("b");
   MakeHostFile("b/taken.txt");
   MakeHostDir("a/inner");
-  EXPECT_EQ(Dos().Rename("D:\\A\\SOURCE~1.TXT", "D:\\B\\TARGET.TXT"), kDosOk);
+  EXPECT_EQ(Dos().Rename("D:\\A\\SOUR8711.TXT", "D:\\B\\TARGET.TXT"), kDosOk);
   EXPECT_EQ(ReadHostFile("b/target.txt"), "moved");
   EXPECT_FALSE(HostExists("a/Source File.txt"));
-  EXPECT_EQ(Dos().Rename("D:\\A\\SOURCE~1.TXT", "D:\\B\\X.TXT"), kDosFileNotFound);
+  EXPECT_EQ(Dos().Rename("D:\\A\\SOUR8711.TXT", "D:\\B\\X.TXT"), kDosFileNotFound);
   EXPECT_EQ(Dos().Rename("D:\\B\\TARGET.TXT", "D:\\B\\TAKEN.TXT"), kDosAccessDenied);
   EXPECT_EQ(Dos().Rename("D:\\B\\TARGET.TXT", "D:\\NODIR\\X.TXT"), kDosPathNotFound);
   EXPECT_EQ(Dos().Rename("D:\\B\\TARGET.TXT", "C:\\TMP\\X.TXT"), kDosNotSameDevice);
@@ -203,7 +203,7 @@ TEST_F(DosFilesTest, AttributesAndTimeStamps) {
   MakeHostDir("folder");
   EXPECT_EQ(Dos().GetAttributes("D:\\PLAIN.TXT").value, kAttrArchive);
   EXPECT_EQ(Dos().GetAttributes("D:\\FOLDER").value, kAttrDirectory);
-  EXPECT_EQ(Dos().GetAttributes("D:\\HIDDEN~1").value, kAttrHidden | kAttrArchive);
+  EXPECT_EQ(Dos().GetAttributes("D:\\HIDDB6C2").value, kAttrHidden | kAttrArchive);
   EXPECT_EQ(Dos().GetAttributes("D:\\NONE.TXT").error, kDosFileNotFound);
   EXPECT_EQ(Dos().GetAttributes("D:\\NODIR\\NONE.TXT").error, kDosPathNotFound);
   EXPECT_EQ(Dos().GetAttributes("D:\\").value, kAttrDirectory);

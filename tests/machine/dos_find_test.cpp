@@ -37,7 +37,7 @@ class DosFindTest : public DosFixture {
 
 TEST_F(DosFindTest, TheMaskSelectsHiddenAndDirectoriesAndNormalFilesAlways) {
   using Found = std::map<std::string, uint8_t>;
-  Found files = {{"HOLIDA~1.JPG", kAttrArchive},
+  Found files = {{"HOLI2EB4.JPG", kAttrArchive},
                  {"README.TXT", kAttrArchive},
                  {"MAKEFILE", kAttrArchive},
                  {"LOCKED.DAT", kAttrArchive | kAttrReadOnly}};
@@ -45,13 +45,13 @@ TEST_F(DosFindTest, TheMaskSelectsHiddenAndDirectoriesAndNormalFilesAlways) {
   EXPECT_EQ(Find("D:\\PICS\\*.*", kAttrReadOnly | kAttrArchive), files);
 
   Found withHidden = files;
-  withHidden["THUMBS~1"] = kAttrHidden | kAttrArchive;
+  withHidden["THUMD748"] = kAttrHidden | kAttrArchive;
   EXPECT_EQ(Find("D:\\PICS\\*.*", kAttrHidden), withHidden);
 
   Found withDirs = files;
   withDirs["."] = kAttrDirectory;
   withDirs[".."] = kAttrDirectory;
-  withDirs["SUBFOL~1"] = kAttrDirectory;
+  withDirs["SUBFA1AD"] = kAttrDirectory;
   withDirs["OLD"] = kAttrDirectory;
   EXPECT_EQ(Find("D:\\PICS\\*.*", kAttrDirectory), withDirs);
 
@@ -59,7 +59,7 @@ TEST_F(DosFindTest, TheMaskSelectsHiddenAndDirectoriesAndNormalFilesAlways) {
   EXPECT_EQ(Find("D:\\PICS\\*", kAttrDirectory), (Found{{".", kAttrDirectory},
                                                         {"..", kAttrDirectory},
                                                         {"MAKEFILE", kAttrArchive},
-                                                        {"SUBFOL~1", kAttrDirectory},
+                                                        {"SUBFA1AD", kAttrDirectory},
                                                         {"OLD", kAttrDirectory}}));
   // The root has no dot entries.
   auto root = Find("D:\\*.*", kAttrDirectory);
@@ -82,7 +82,7 @@ TEST_F(DosFindTest, FoundNamesOpenAgainAndTheRecordDescribesTheFile) {
   ASSERT_EQ(Dos().ChangeDir("D:\\PICS"), kDosOk);
   FindRecord rec;
   ASSERT_EQ(Dos().FindFirst("*.JPG", 0, rec), kDosOk);
-  EXPECT_STREQ(rec.name, "HOLIDA~1.JPG");
+  EXPECT_STREQ(rec.name, "HOLI2EB4.JPG");
   EXPECT_EQ(rec.size, 10u);
   EXPECT_EQ(rec.date, (2001 - 1980) << 9 | 8 << 5 | 9);
   EXPECT_EQ(rec.time, 13 << 11 | 45 << 5 | 15);  // seconds in two-second steps

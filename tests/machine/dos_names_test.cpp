@@ -61,25 +61,27 @@ TEST_F(DosNamesTest, HostNamesShowAsShortNamesAndAliases) {
   MakeHostFile(std::string("bad\xFF") + "name.txt");
   std::set<std::string> names;
   for (auto& n : Find(Dos(), "D:\\*.*", kAttrHidden)) names.insert(n);
+  // An alias is up to four characters of the stem and four hex digits of a
+  // hash of the whole name; these are fixed, since saved lists name them.
   std::set<std::string> expected = {"README.TXT",
-                                    "HOLIDA~1.JPG",
-                                    "HOLIDA~2.JPG",
+                                    "HOLI00BF.JPG",
+                                    "HOLI2EAD.JPG",
                                     "URLAUB.JPG",
                                     "SCAN.TIF",
                                     "BILD.JFF",
-                                    "ARCHIV~1.GZ",
+                                    "ARCHB129.GZ",
                                     "GR\x9A\xE1"
                                     "E.TXT",
-                                    "__~1.TXT",
-                                    "A_B~1.TXT",
-                                    "PROFIL~1",
-                                    "BAD_NA~1.TXT"};
+                                    "__33C9.TXT",
+                                    "A_BDE17.TXT",
+                                    "PROF6839",
+                                    "BAD_23E6.TXT"};
   EXPECT_EQ(names, expected);
-  // "Holiday Party" sorts before "Holiday Photo" in byte order.
-  auto h = Dos().Open("D:\\holida~1.jpg", kOpenRead);
+  auto h = Dos().Open("D:\\holi2ead.jpg", kOpenRead);
   ASSERT_TRUE(h.Ok());
   Dos().Close(h.value);
-  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIDA~1.JPG"), Host("Holiday Party.jpg"));
+  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLI2EAD.JPG"), Host("Holiday Party.jpg"));
+  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLI00BF.JPG"), Host("Holiday Photo.jpg"));
   EXPECT_EQ(Dos().DosPathToHost("D:\\gr\x81\xE1"
                                 "e.txt"),
             Host("Grüße.txt"));
@@ -90,40 +92,55 @@ TEST_F(DosNamesTest, FittingNamesWinAndCaseTwinsGetAliases) {
   MakeHostFile("urlaub.jpg", "lower");
   MakeHostFile("Urlaub.jpeg", "long");
   std::set<std::string> names;
-  for (auto& n : Find(Dos(), "D:\\URLAUB*.*", 0)) names.insert(n);
-  EXPECT_EQ(names, (std::set<std::string>{"URLAUB.JPG", "URLAUB~1.JPG", "URLAUB~2.JPG"}));
+  for (auto& n : Find(Dos(), "D:\\URLA*.*", 0)) names.insert(n);
+  EXPECT_EQ(names, (std::set<std::string>{"URLAUB.JPG", "URLA468B.JPG", "URLA943D.JPG"}));
   EXPECT_EQ(Dos().DosPathToHost("D:\\URLAUB.JPG"), Host("URLAUB.JPG"));
-  EXPECT_EQ(Dos().DosPathToHost("D:\\URLAUB~1.JPG"), Host("Urlaub.jpeg"));
-  EXPECT_EQ(Dos().DosPathToHost("D:\\URLAUB~2.JPG"), Host("urlaub.jpg"));
+  EXPECT_EQ(Dos().DosPathToHost("D:\\URLA468B.JPG"), Host("Urlaub.jpeg"));
+  EXPECT_EQ(Dos().DosPathToHost("D:\\URLA943D.JPG"), Host("urlaub.jpg"));
 }
 
-TEST_F(DosNamesTest, AliasesStayForTheRunAndRepeatOnANewMachine) {
-  MakeHostFile("Holiday Photo.jpg", "photo");
-  auto first = Find(Dos(), "D:\\*.JPG", 0);
-  ASSERT_EQ(first, std::vector<std::string>{"HOLIDA~1.JPG"});
-  // A newcomer that sorts first does not take the name away during the run.
-  MakeHostFile("Holiday Party.jpg", "party");
-  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIDA~1.JPG"), Host("Holiday Photo.jpg"));
-  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIDA~2.JPG"), Host("Holiday Party.jpg"));
-  // A second machine over the same directory gives the same names each time.
+TEST_F(DosNamesTest, AnAliasDependsOnItsOwnNameAloneWhateverElseComesAndGoes) {
+  MakeHostFile("holiday picture.tiff", "first");
+  ASSERT_EQ(Find(Dos(), "D:\\*.TIF", 0), std::vector<std::string>{"HOLIB0E0.TIF"});
+  // A newcomer that sorts first, in this run and on a new machine, and the
+  // removal of another file: the alias stays.
+  MakeHostFile("holiday picture 2023.tiff", "second");
+  MakeHostFile("holiday.tif", "fits");
+  for (int boot = 0; boot < 2; ++boot) {
+    EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIB0E0.TIF"), Host("holiday picture.tiff"));
+    EXPECT_EQ(Dos().DosPathToHost("D:\\HOLI064C.TIF"), Host("holiday picture 2023.tiff"));
+    EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIDAY.TIF"), Host("holiday.tif"));
+    Boot();
+  }
+  std::filesystem::remove(Host("holiday picture 2023.tiff"));
   Boot();
-  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIDA~1.JPG"), Host("Holiday Party.jpg"));
-  Boot();
-  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIDA~1.JPG"), Host("Holiday Party.jpg"));
+  EXPECT_EQ(Find(Dos(), "D:\\HOLI*.TIF", 0),
+            (std::vector<std::string>{"HOLIB0E0.TIF", "HOLIDAY.TIF"}));
+}
+
+TEST_F(DosNamesTest, AnAliasThatIsTakenMovesOnToTheNextProbe) {
+  // A file whose own 8.3 name is the alias another name hashes to keeps it.
+  MakeHostFile("HOLIB0E0.TIF", "fits");
+  MakeHostFile("holiday picture.tiff", "long");
+  const std::string probed = dosnames::MakeAlias(dosnames::AliasBasisOf("holiday picture.tiff"),
+                                                 "holiday picture.tiff", 1);
+  EXPECT_NE(probed, "HOLIB0E0.TIF");
+  EXPECT_EQ(Dos().DosPathToHost("D:\\HOLIB0E0.TIF"), Host("HOLIB0E0.TIF"));
+  EXPECT_EQ(Dos().DosPathToHost("D:\\" + probed), Host("holiday picture.tiff"));
 }
 
 TEST_F(DosNamesTest, HostPathsAndDosPathsConvertBothWays) {
   MakeHostFile("My Pictures/Holiday Photo.jpeg");
   EXPECT_EQ(Dos().HostPathToDos(Host("My Pictures/Holiday Photo.jpeg")),
-            "D:\\MYPICT~1\\HOLIDA~1.JPG");
-  EXPECT_EQ(Dos().HostPathToDos(Host("My Pictures")), "D:\\MYPICT~1");
+            "D:\\MYPIC2A9\\HOLI2EB4.JPG");
+  EXPECT_EQ(Dos().HostPathToDos(Host("My Pictures")), "D:\\MYPIC2A9");
   EXPECT_EQ(Dos().HostPathToDos(root_), "D:\\");
   EXPECT_EQ(Dos().HostPathToDos("My Pictures/./x/../Holiday Photo.jpeg"),
-            "D:\\MYPICT~1\\HOLIDA~1.JPG");
+            "D:\\MYPIC2A9\\HOLI2EB4.JPG");
   // Not there yet: the name DOS would make.
   EXPECT_EQ(Dos().HostPathToDos(Host("new.tif")), "D:\\NEW.TIF");
   EXPECT_EQ(Dos().HostPathToDos("/usr"), "C:\\USR");
-  EXPECT_EQ(Dos().DosPathToHost("D:\\MYPICT~1\\OUT.PCX"), Host("My Pictures/out.pcx"));
+  EXPECT_EQ(Dos().DosPathToHost("D:\\MYPIC2A9\\OUT.PCX"), Host("My Pictures/out.pcx"));
   EXPECT_EQ(Dos().DosPathToHost("D:\\NOWHERE\\OUT.PCX"), "");
   EXPECT_EQ(Dos().DosPathToHost("C:\\"), "/");
 }

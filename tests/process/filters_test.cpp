@@ -132,7 +132,8 @@ TEST_F(Filters, NarrowImagesRepeatTheirLastColumn) {
 
 class FiltersInASmallStore : public Filters {
  protected:
-  FiltersInASmallStore() : Filters(3ull << 20) {}
+  // About 1 MB of heap for the store.
+  FiltersInASmallStore() : Filters(1ull << 20) {}
 };
 
 TEST_F(FiltersInASmallStore, AFullStoreKeepsTheImage) {

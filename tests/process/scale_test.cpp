@@ -154,7 +154,8 @@ TEST_F(Scaling, RefusalsAndHandOvers) {
 class ScalingInASmallStore : public process_testing::ImageStoreTest {
  protected:
   // Room for the 2-MB page table and about 60 pages, and no swap file.
-  ScalingInASmallStore() : ImageStoreTest(3ull << 20) {}
+  // About 1 MB of heap for the store.
+  ScalingInASmallStore() : ImageStoreTest(1ull << 20) {}
 };
 
 TEST_F(ScalingInASmallStore, AFullStoreLeavesThePreviousImageOnEveryGrowingCommand) {

@@ -308,10 +308,16 @@ TEST_F(LineStoreTest, AShortSwapTransferIsAFatalHardwareError) {
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"prog"});
 }
 
-TEST(LineStoreStartup, NoRoomForThePageTableIsFatal) {
-  TestMachine m(testing_support::TestMachineOptions{.heapBytes = 1 << 20});
+TEST(LineStoreStartup, ThePageTableTakesNoHeapAndNoRoomForThePageBufferIsFatal) {
+  TestMachine m(testing_support::TestMachineOptions{.heapBytes = 24 << 10});
   store::TextScreenStartup();
-  EXPECT_EQ(m.Run([] { store::StoreStartup(); }), 1);
+  const uint64_t before = m.Pc().ProgramHeap().TotalFree();
+  EXPECT_EQ(m.Run([] { store::StoreStartup(); }), 0);
+  EXPECT_EQ(m.Pc().ProgramHeap().TotalFree(), before);
+  // With 12 KB of the 24 KB taken the 16384-byte page buffer finds no room.
+  void* hog = m.Pc().ProgramHeap().Allocate(12 << 10);
+  ASSERT_NE(hog, nullptr);
+  EXPECT_EQ(m.Run([] { store::StoreInit(); }), 1);
   EXPECT_EQ(m.Pc().Adapter().TextLines()[0].substr(0, 27), "MemDisk: Zu wenig Speicher!");
 }
 

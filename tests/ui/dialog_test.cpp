@@ -4,7 +4,10 @@
 // number fields, the file-name question and the 6-byte real.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/graphics_fixture.h"
+#include "display/text_draw.h"
 #include "driver/help_screens.h"
 #include "driver/view_loop.h"
 #include "machine/cp437.h"
@@ -248,6 +252,50 @@ TEST_F(Dialogs, EditLineKeys) {
   EXPECT_TRUE(cancelled);
 }
 
+TEST_F(Dialogs, ALongTextScrollsInsideItsFieldWithItsHiddenEndsMarked) {
+  display::SetViewPort(0, 0, 319, 199, true);
+  const std::string preset = "C:\\QUOLL\\BILDER\\URLAUB\\1994\\SOMMER\\STRAND\\ABEND\\";
+  const int cw = ui::CharWidth();
+  const int fieldX = 10 + display::TextWidth("Name: ");
+  const int room = (320 - fieldX - 2) / cw;
+  ASSERT_LT(room, static_cast<int>(preset.size()));  // the text cannot show whole
+  // Colours in one cell of the field: one when blank, two with a marker.
+  auto coloursInCell = [&](const machine::Frame& f, int cell) {
+    std::set<uint32_t> c;
+    for (int y = 50; y < 50 + ui::CharHeight(); ++y)
+      for (int x = fieldX + cell * cw; x < fieldX + (cell + 1) * cw; ++x)
+        c.insert(f.pixels[static_cast<size_t>(y) * f.width + x]);
+    return c.size();
+  };
+  const int rightMarker = room - 1;
+  struct Case {
+    std::vector<uint16_t> keys;
+    const char* text;
+    size_t left, right;  // colours in the marker cells
+  } cases[] = {
+      {{}, preset.c_str(), 2, 1},       // kept whole, the end shown
+      {{kHome}, preset.c_str(), 1, 2},  // from the start, the rest hidden
+      {{kHome, kDel}, preset.c_str() + 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    for (uint16_t k : c.keys) Pending.push_back(k);
+    Pending.push_back(kEnter);
+    store::PString text = preset;
+    bool cancelled = true;
+    ui::EditLine(10, 50, "Name: ", 79, text, cancelled, 79);
+    EXPECT_EQ(text, c.text);
+    const machine::Frame f = gm_.Snap();
+    EXPECT_EQ(coloursInCell(f, 0), c.left) << c.keys.size();
+    EXPECT_EQ(coloursInCell(f, rightMarker), c.right) << c.keys.size();
+  }
+  // A field that fits is drawn as before: no marker cells.
+  Keys({kEnter});
+  store::PString shortText = "ABC";
+  bool cancelled = true;
+  ui::EditLine(10, 50, "Name: ", 20, shortText, cancelled);
+  EXPECT_EQ(coloursInCell(gm_.Snap(), 0), 2u);  // the "A"
+}
+
 TEST_F(Dialogs, AOneCharacterFieldEndsWithItsCharacter) {
   Keys({kLeft, Char('b'), kEnter});
   store::PString text = "A";
@@ -334,6 +382,7 @@ TEST_F(FileNames, WritingAsksBeforeOverwriting) {
   ASSERT_EQ(Questions.size(), 2u);
   EXPECT_EQ(Questions[0], "Vorhandene Datei überschreiben"_cp437.Str());
   // A directory without its separator gets one; a new file needs no question.
+  std::filesystem::create_directories(gm_.Pc().Config().drives.at('T') + "/sub");
   Questions.clear();
   Type("T:\\SUB");
   Keys({kEnter});
@@ -342,6 +391,15 @@ TEST_F(FileNames, WritingAsksBeforeOverwriting) {
   ASSERT_TRUE(ui::AskFileName(name, true, store::ImageChannel));
   EXPECT_EQ(name, "T:\\SUB\\neu.bmp");
   EXPECT_TRUE(Questions.empty());
+  // A folder that is not there: "Pfad nicht gefunden" takes a key and the
+  // folder is asked again, here answered with Esc.
+  Type("T:\\NONE");
+  Keys({kEnter});
+  Type("a.tif");
+  Keys({kEnter, kEnter, kEsc});
+  EXPECT_FALSE(ui::AskFileName(name, true, store::ImageChannel));
+  EXPECT_FALSE(KeysLeft());
+  EXPECT_EQ(name, "T:\\SUB\\neu.bmp");
 }
 
 int Saves = 0;

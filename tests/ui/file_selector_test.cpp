@@ -31,9 +31,9 @@ TEST_F(FileSelector, ListsDrivesDirectoriesAndMatchingFilesInTheFramedWindow) {
   const std::vector<std::string> expected = {
       "╔══════════════ T:\\ ═══════════════╗", "║C:           <DISK>               ║",
       "║Q:           <DISK>               ║",  "║T:           <DISK>               ║",
-      "║W:           <DISK>               ║",  "║MIXEDC~1     <DIR>  15-06-94 10:00║",
+      "║W:           <DISK>               ║",  "║MIXEA617     <DIR>  15-06-94 10:00║",
       "║SUB          <DIR>  15-06-94 10:00║",  "║A        PCX      5 31-12-01 23:59║",
-      "║HOLIDA~1 JPG     99 15-06-94 10:05║",  "║NOTES    TXT     10 15-06-94 10:05║",
+      "║HOLI25B9 JPG     99 15-06-94 10:05║",  "║NOTES    TXT     10 15-06-94 10:05║",
       "║PHOTO    TIF 1205 K 15-06-94 10:05║",  "║PHOTO    TIF 1205 K 15-06-94 10:05║",
   };
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -59,7 +59,7 @@ TEST_F(FileSelector, TheHighlightStartsOnTheFirstFileAndHiddenFilesNeedTheFlag) 
   auto p = Params("T:\\*.TIF");
   p.hidden = true;
   ui::LastHighlight = ui::kForgetHighlight;
-  EXPECT_EQ(Select(p, "{End}{Enter}"), "T:\\C~1.TIF");
+  EXPECT_EQ(Select(p, "{End}{Enter}"), "T:\\CF2FE.TIF");
 }
 
 TEST_F(FileSelector, MovingKeysAndPagesOverMoreFilesThanFit) {
@@ -138,7 +138,7 @@ TEST_F(FileSelector, DirectoriesDrivesAndTheParentByKey) {
   ui::LastHighlight = ui::kForgetHighlight;
   EXPECT_EQ(Select(Params("T:\\NOWHERE\\*.TIF"), "{Ctrl-W}{End}{Enter}{Esc}"), "");
   EXPECT_EQ(Pc().Dos().CurrentDrive(), 'W' - 'A');
-  EXPECT_EQ(Pc().Dos().CurrentDir(0).value, "ELSEWH~1");
+  EXPECT_EQ(Pc().Dos().CurrentDir(0).value, "ELSED19D");
   // A directory spec without a mask lists everything in it.
   ui::LastHighlight = ui::kForgetHighlight;
   EXPECT_EQ(Select(Params("T:\\SUB"), "{End}{Enter}"), "T:\\SUB\\INNER.TIF");

@@ -83,17 +83,17 @@ TEST(SaveOnLeaving, YesToTheEscQuestionSavesThroughTheDialog) {
   EXPECT_FALSE(store::ImageModified);
   EXPECT_EQ(driver::ViewedImageName, "T:\\NEW.TIF");
 
-  // A save that fails (no such directory) shows its error in a box, which
-  // takes a key; the image stays changed and the view stays.
+  // A folder that does not exist is refused in a box, which takes a key,
+  // and the folder is asked again; Esc there ends the save: the image stays
+  // changed and the view stays.
   store::ImageModified = true;
-  store::LastErrorText.clear();
-  for (char c : std::string("\r\rT:\\NOPE\rX.TIF\rUI ")) Pending.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string("\r\rT:\\NOPE\rX.TIF\r \x1b"))
+    Pending.push_back(static_cast<uint8_t>(c));
   driver::ViewState stays;
   driver::DispatchKey(stays, 27, false);
   EXPECT_TRUE(Pending.empty());
   EXPECT_FALSE(stays.Leave);
   EXPECT_TRUE(store::ImageModified);
-  EXPECT_FALSE(store::LastErrorText.empty());
   EXPECT_EQ(driver::ViewedImageName, "T:\\NEW.TIF");
 
   store::ProgressHook = store::UnsetProgress;

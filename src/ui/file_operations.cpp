@@ -1,0 +1,156 @@
+#include "ui/file_operations.h"
+
+#include "machine/cp437.h"
+#include "machine/dos.h"
+#include "machine/machine.h"
+#include "store/files.h"
+#include "store/hooks.h"
+#include "store/services.h"
+#include "store/text_windows.h"
+
+namespace ui {
+namespace {
+
+machine::DosServices& Dos() { return machine::Machine::Current().Dos(); }
+
+bool IsListOperand(const PString& operand) { return !operand.empty() && operand[0] == '@'; }
+
+PString Trimmed(const PString& line) {
+  size_t start = line.find_first_not_of(" \t\r");
+  if (start == PString::npos) return {};
+  size_t end = line.find_last_not_of(" \t\r");
+  return line.substr(start, end - start + 1);
+}
+
+constexpr uint32_t kCopyBlockBytes = 61440;
+constexpr uint8_t kArchiveBit = 0x20;
+
+// The copy itself, its messages written into the open window; false with the
+// target deleted again when anything failed after it was created.
+bool CopyContents(const PString& source, const PString& target) {
+  machine::DosServices& dos = Dos();
+  if (source == target) {
+    store::WriteLn("Kopieren nicht möglich."_cp437);
+    return false;
+  }
+  auto in = dos.Open(source, machine::kOpenRead);
+  if (!in.Ok()) {
+    store::WriteLn(source + " nicht gefunden.");
+    return false;
+  }
+  auto attributes = dos.GetAttributes(source);
+  auto stamp = dos.GetFileTime(in.value);
+  auto size = dos.Seek(in.value, 0, machine::SeekOrigin::kEnd);
+  dos.Seek(in.value, 0, machine::SeekOrigin::kStart);
+  if (store::FileExists(target) &&
+      !store::TextQuestion("Datei existiert bereits - überschreiben"_cp437, 'N')) {
+    dos.Close(in.value);
+    return false;
+  }
+  auto out = dos.Create(target);
+  if (!out.Ok()) {
+    store::WriteLn("Fehler beim Schreiben von " + target + ".");
+    dos.Close(in.value);
+    return false;
+  }
+  void* block = nullptr;
+  bool ok = store::TryGetMem(block, kCopyBlockBytes);
+  uint32_t done = 0;
+  while (ok) {
+    if (store::ProgressHook)
+      store::ProgressHook(static_cast<int32_t>(done), static_cast<int32_t>(size.value));
+    auto got = dos.Read(in.value, block, kCopyBlockBytes);
+    if (!got.Ok()) {
+      ok = false;
+      break;
+    }
+    if (got.value == 0) break;
+    auto put = dos.Write(out.value, block, got.value);
+    if (!put.Ok() || put.value < got.value) {
+      store::WriteLn("Laufwerk voll.");
+      ok = false;
+      break;
+    }
+    done += got.value;
+  }
+  if (block) store::FreeMem(block);
+  if (ok && stamp.Ok())
+    dos.SetFileTime(out.value, static_cast<uint16_t>(stamp.value >> 16),
+                    static_cast<uint16_t>(stamp.value));
+  // An error on closing means the data did not all reach the disk.
+  if (dos.Close(out.value) != machine::kDosOk) ok = false;
+  dos.Close(in.value);
+  if (!ok) {
+    dos.Delete(target);
+    return false;
+  }
+  dos.SetAttributes(target,
+                    static_cast<uint8_t>((attributes.Ok() ? attributes.value : 0) | kArchiveBit));
+  return true;
+}
+
+}  // namespace
+
+bool CopyFile(const PString& source, const PString& target) {
+  const PString from = store::ExpandPath(source);
+  const PString to = store::ExpandPath(target);
+  store::TextWindowSave window;
+  store::OpenCenteredTextWindow(80, 4, "", "", window);
+  store::WriteLn("Kopiere " + from + " auf " + to + "...");
+  bool ok = CopyContents(from, to);
+  store::CloseTextWindow(window);
+  return ok;
+}
+
+bool MarkedList::Open(const PString& fileName) {
+  fileName_ = fileName;
+  text_.clear();
+  position_ = 0;
+  active_ = false;
+  auto opened = Dos().Open(fileName, machine::kOpenRead);
+  if (!opened.Ok()) return false;
+  char block[4096];
+  for (;;) {
+    auto got = Dos().Read(opened.value, block, sizeof block);
+    if (!got.Ok() || got.value == 0) break;
+    text_.append(block, got.value);
+  }
+  Dos().Close(opened.value);
+  active_ = true;
+  return true;
+}
+
+PString MarkedList::Next() {
+  PString path;
+  while (path.empty() && position_ < text_.size()) {
+    size_t end = text_.find('\n', position_);
+    if (end == PString::npos) end = text_.size();
+    path = Trimmed(text_.substr(position_, end - position_));
+    position_ = end + 1;
+  }
+  if (position_ >= text_.size()) Finish();
+  return path;
+}
+
+void MarkedList::Finish() {
+  if (!active_) return;
+  Dos().Delete(fileName_);
+  active_ = false;
+}
+
+void DeleteFiles(const PString& operand) {
+  MarkedList list;
+  PString text = operand;
+  if (IsListOperand(operand)) {
+    if (!list.Open(operand.substr(1))) return;
+    text = "Selektierte Dateien";
+  }
+  const bool yes = store::TextQuestion(text + " löschen"_cp437.Str(), 'N');
+  do {
+    PString path = list.Active() ? list.Next() : operand;
+    if (yes && !path.empty() && Dos().Delete(path) != machine::kDosOk)
+      store::TextQuestion("Löschen nicht möglich!"_cp437.Str(), ' ');
+  } while (list.Active());
+}
+
+}  // namespace ui
