@@ -1,6 +1,9 @@
 // A machine for fuzzing an image reader: a drive T: in a temporary host
 // folder, a small heap (so that a claimed size cannot make rows without
-// end), no swap file, quiet hooks that answer every question with yes.
+// end), no swap file, quiet hooks that answer every question with yes. It
+// is made once and lives across inputs, as the program's state lives from
+// one image of a list to the next, so that whatever one input leaves
+// behind meets the next.
 #pragma once
 
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,10 +32,12 @@ class ReaderWorld {
   using HeaderPart = bool (*)(const store::PString&);
   using DataPart = bool (*)(const store::PString&, int);
 
-  ReaderWorld() {
+  // The adapter of the machine (plain VGA unless a target draws).
+  explicit ReaderWorld(int adapter = 0) {
     dir_ = std::filesystem::temp_directory_path() / ("quoll-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     machine::MachineConfig config;
+    config.adapter = adapter;
     config.heapBytes = 8ull << 20;
     config.drives['T'] = dir_.string();
     config.currentHostDir = dir_.string();
@@ -40,6 +46,7 @@ class ReaderWorld {
     config.mirrorStdout = false;
     pc_ = std::make_unique<machine::Machine>(config);
     scope_ = std::make_unique<machine::MachineScope>(*pc_);
+    store::KeyboardStartup();
     store::StoreStartup();
     store::SwapLimit = 0;
     store::ShowLineHook = Quiet;
@@ -50,19 +57,24 @@ class ReaderWorld {
     store::ReadKeyHook = AnyKey;
     store::AllocChannel(channel_);
     store::PointChannelAtStore(channel_);
+    store::ImageChannel = channel_;
   }
 
   // Writes the input as the file and runs both passes, the data pass only
-  // when the header pass succeeded and the width is one loading accepts.
+  // when the header pass succeeded and the width is one loading accepts;
+  // whenLoaded (if any) sees the image in the store after both succeeded.
   void Run(const uint8_t* data, size_t size, const std::string& name, HeaderPart header,
-           DataPart image) {
+           DataPart image, const std::function<void()>& whenLoaded = {}) {
     {
       std::ofstream f(dir_ / name, std::ios::binary | std::ios::trunc);
       f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const store::PString dosName = "T:\\" + name;
     store::StoreInit();
-    if (header(dosName) && store::ImageDesc.Width <= 16384) image(dosName, channel_);
+    if (header(dosName) && store::ImageDesc.Width <= 16384 && image(dosName, channel_) &&
+        whenLoaded) {
+      whenLoaded();
+    }
     store::StoreDone();
   }
 

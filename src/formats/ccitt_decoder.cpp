@@ -254,6 +254,16 @@ CcittStatus CcittDecoder::DecodeRow2D() {
     cur[n++] = pos;
     return true;
   };
+  // Records the end of a horizontal-mode run, which may be empty (T.4 and
+  // T.6 code runs of 0): an empty run changes no pixel, so it cancels the
+  // change it starts at.
+  auto recordRun = [&](int32_t pos) {
+    if (n > 0 && pos == cur[n - 1] && pos < width) {
+      --n;
+      return true;
+    }
+    return record(pos);
+  };
 
   while (a0 < width) {
     while (ref[j] <= a0) j += 2;
@@ -273,7 +283,7 @@ CcittStatus CcittDecoder::DecodeRow2D() {
         if (s != CcittStatus::kOk) return s;
         const int32_t a1 = std::max(a0, 0) + run1;
         const int32_t a2 = a1 + run2;
-        if (a2 > width || !record(a1) || !record(a2)) return CcittStatus::kBadData;
+        if (a2 > width || !recordRun(a1) || !recordRun(a2)) return CcittStatus::kBadData;
         a0 = a2;
         break;
       }

@@ -47,7 +47,10 @@ struct TiffLzwParams {
 // Decodes the LZW strips of one image into rows. Begin once per image,
 // DecodeStrip once per strip in file order, End once at the end. The row
 // counter and row buffer persist across strips; table, bit state and
-// input buffer do not.
+// input buffer do not. A strip whose first two bytes read as a Clear code
+// packed least significant bit first (a zero byte, then one with bit 0 set)
+// is in the coding of writers before 1992: those bits in that order, and
+// the code width grows only when the next free code needs it.
 class TiffLzwDecoder {
  public:
   bool Begin(const TiffLzwParams& params, TiffLzwIo* io);
@@ -66,7 +69,12 @@ class TiffLzwDecoder {
   bool LoadBits(int wanted);
   bool ReadCode(uint16_t& code);
   uint16_t PeekBits(int width) const;
+  void StoreEntry(uint16_t prefix, uint8_t byte);
   void AddEntry(uint16_t prefix, uint8_t byte);
+  LzwError DecodeOldStrip();
+  bool ReadOldCode(uint16_t& code);
+  void AddOldEntry(uint16_t prefix, uint8_t byte);
+  LzwError FinishStrip();
   void Emit(uint16_t code);
   void PlaceBytes(const uint8_t* bytes, uint32_t count);
   bool DeliverRow(uint32_t decoded);
@@ -97,13 +105,6 @@ class TiffLzwDecoder {
   bool heldEntry_ = false;  // the entry at nextCode_ was written without advancing
   LzwError error_ = LzwError::kNone;
 };
-
-// The program's one TIFF decoder (one image is decoded at a time), as the
-// TIFF reader drives it.
-bool LzwBeginDecode(const TiffLzwParams& params, TiffLzwIo* io);
-LzwError LzwDecodeStrip(int64_t compressedBytes);
-LzwError LzwFlushRow();
-LzwError LzwEndDecode();
 
 // Compresses input into output (TIFF LZW, starting with Clear and ending
 // with End of Information). outputLength is the capacity on entry and the

@@ -99,9 +99,8 @@ bool TiffLzwDecoder::ReadCode(uint16_t& code) {
   return true;
 }
 
-void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
-  // A full table takes no more entries (a conforming encoder sends Clear first).
-  if (nextCode_ >= kTableSize) return;
+// Writes the entry at nextCode_ (below kTableSize) without advancing.
+void TiffLzwDecoder::StoreEntry(uint16_t prefix, uint8_t byte) {
   uint16_t code = nextCode_;
   prefix_[code] = prefix;
   suffix_[code] = byte;
@@ -111,7 +110,13 @@ void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
   // A corrupt stream can chain an entry to itself; the length saturates so
   // that Emit refuses it instead of walking on.
   length_[code] = static_cast<uint16_t>(std::min<uint32_t>(length_[prefix] + 1u, kTableSize));
-  uint16_t n = static_cast<uint16_t>(code + 1);
+}
+
+void TiffLzwDecoder::AddEntry(uint16_t prefix, uint8_t byte) {
+  // A full table takes no more entries (a conforming encoder sends Clear first).
+  if (nextCode_ >= kTableSize) return;
+  StoreEntry(prefix, byte);
+  uint16_t n = static_cast<uint16_t>(nextCode_ + 1);
   if (n == limit_) {
     // Bits of the strip still unread, and whole bytes among them.
     int64_t unreadBits = (bytesLeft_ + inputCount_ - inputPos_) * 8 + bitCount_;
@@ -217,6 +222,7 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
   mask_ = 511;
   error_ = LzwError::kNone;
   if (bytesLeft_ > 0 && !Refill()) return error_;
+  if (inputCount_ >= 2 && input_[0] == 0 && (input_[1] & 1) != 0) return DecodeOldStrip();
 
   // The loop keeps the bit reader, the table state and the row fill in
   // locals: stores into the row buffer would otherwise force every member
@@ -347,9 +353,67 @@ LzwError TiffLzwDecoder::DecodeStrip(int64_t compressedBytes) {
   }
 strip_end:
   sync();
+  return FinishStrip();
+}
+
+LzwError TiffLzwDecoder::FinishStrip() {
   if (error_ != LzwError::kNone) return error_;
   if (rowFill_ == rowLength_ && !DeliverRow(rowFill_)) return LzwError::kStoreFull;
   return LzwError::kNone;
+}
+
+// ------------------------------------------------ the coding before 1992
+
+bool TiffLzwDecoder::ReadOldCode(uint16_t& code) {
+  while (bitCount_ < width_) {
+    if (inputPos_ == inputCount_ && (bytesLeft_ <= 0 || !Refill())) return false;
+    bits_ |= uint64_t{input_[inputPos_++]} << bitCount_;
+    bitCount_ += 8;
+  }
+  code = static_cast<uint16_t>(bits_ & mask_);
+  bits_ >>= width_;
+  bitCount_ -= width_;
+  return true;
+}
+
+void TiffLzwDecoder::AddOldEntry(uint16_t prefix, uint8_t byte) {
+  if (nextCode_ >= kTableSize) return;
+  StoreEntry(prefix, byte);
+  ++nextCode_;
+  if (nextCode_ > mask_ && width_ < 12) {
+    ++width_;
+    mask_ = static_cast<uint16_t>((mask_ << 1) | 1);
+  }
+}
+
+// The strip decoder for the old coding: the same table, one code at a time
+// (such files are rare and small).
+LzwError TiffLzwDecoder::DecodeOldStrip() {
+  ResetTable();
+  uint16_t previous = kRoot;
+  uint16_t code;
+  while (error_ == LzwError::kNone && ReadOldCode(code)) {
+    if (code == kClear) {
+      ResetTable();
+      previous = kRoot;
+      continue;
+    }
+    if (code == kEndOfInformation) break;
+    if (previous == kRoot) {
+      if (code > kClear) return error_ = LzwError::kBadCode;
+      Emit(code);
+    } else if (code < nextCode_) {
+      Emit(code);
+      AddOldEntry(previous, static_cast<uint8_t>(head_[code]));
+    } else if (code == nextCode_ && nextCode_ < kTableSize) {
+      AddOldEntry(previous, static_cast<uint8_t>(head_[previous]));
+      Emit(code);
+    } else {
+      return error_ = LzwError::kBadCode;
+    }
+    previous = code;
+  }
+  return FinishStrip();
 }
 
 LzwError TiffLzwDecoder::FlushRow() {
@@ -369,17 +433,6 @@ LzwError TiffLzwDecoder::End() {
   io_ = nullptr;
   return result;
 }
-
-namespace {
-TiffLzwDecoder decoder;
-}  // namespace
-
-bool LzwBeginDecode(const TiffLzwParams& params, TiffLzwIo* io) {
-  return decoder.Begin(params, io);
-}
-LzwError LzwDecodeStrip(int64_t compressedBytes) { return decoder.DecodeStrip(compressedBytes); }
-LzwError LzwFlushRow() { return decoder.FlushRow(); }
-LzwError LzwEndDecode() { return decoder.End(); }
 
 // ---------------------------------------------------------------- encoder
 

@@ -27,7 +27,8 @@ bool TiffFile::Open(const store::PString& name, uint16_t& dosError) {
 }
 
 void TiffFile::Close() {
-  if (open_) Dos().Close(handle_);
+  // Without a machine (its end already ran) the handle went with it.
+  if (open_ && machine::Machine::CurrentOrNull() != nullptr) Dos().Close(handle_);
   open_ = false;
 }
 

@@ -40,4 +40,28 @@ void CmykToRgb(const uint8_t* source, uint8_t* target, uint32_t pixels) {
   }
 }
 
+void DropExtraSamples(uint8_t* row, uint32_t pixels, uint32_t bits, uint32_t samples,
+                      uint32_t kept) {
+  if (bits == 8) {
+    // Forward in place: pixel i's samples are read at or after where they go.
+    for (uint32_t i = 0; i < pixels; ++i) {
+      for (uint32_t s = 0; s < kept; ++s) row[i * kept + s] = row[i * samples + s];
+    }
+    return;
+  }
+  const uint32_t keptBits = kept * bits;
+  const uint32_t pixelBits = samples * bits;
+  uint64_t out = 0;  // bit position written next, at or behind the one read
+  for (uint32_t i = 0; i < pixels; ++i) {
+    uint64_t in = uint64_t{i} * pixelBits;
+    for (uint32_t b = 0; b < keptBits; ++b, ++in, ++out) {
+      const bool set = (row[in >> 3] >> (7 - (in & 7))) & 1;
+      uint8_t& o = row[out >> 3];
+      const uint8_t mask = static_cast<uint8_t>(0x80 >> (out & 7));
+      o = set ? static_cast<uint8_t>(o | mask) : static_cast<uint8_t>(o & ~mask);
+    }
+  }
+  if ((out & 7) != 0) row[out >> 3] &= static_cast<uint8_t>(0xFF00 >> (out & 7));
+}
+
 }  // namespace formats

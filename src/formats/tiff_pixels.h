@@ -12,4 +12,10 @@ void ReverseBits(uint8_t* buffer, uint32_t count);
 // of the target. Source and target may be the same buffer.
 void CmykToRgb(const uint8_t* source, uint8_t* target, uint32_t pixels);
 
+// Keeps the first `kept` of every pixel's `samples` samples of `bits` bits
+// (1, 2, 4 or 8), packed from the row start; the bits of a last partial byte
+// that no sample fills are cleared. Works in place.
+void DropExtraSamples(uint8_t* row, uint32_t pixels, uint32_t bits, uint32_t samples,
+                      uint32_t kept);
+
 }  // namespace formats

@@ -1,11 +1,13 @@
+// The data pass of the TIFF reader: the strips of the image chosen by the
+// header pass, decoded (none, Packbits, LZW, CCITT) and converted (extra
+// samples dropped, CMYK to RGB, bit order, planes merged) into rows written
+// through the exchange channel.
 #include "formats/tiff_reader.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
-#include <memory>
-#include <set>
+#include <functional>
 #include <vector>
 
 #include "formats/ccitt_tiff.h"
@@ -13,533 +15,53 @@
 #include "formats/packbits.h"
 #include "formats/tiff_file.h"
 #include "formats/tiff_pixels.h"
+#include "formats/tiff_reader_shared.h"
 #include "formats/tiff_tags.h"
-#include "machine/cp437.h"
 #include "store/channels.h"
 #include "store/hooks.h"
-#include "store/keyboard.h"
+#include "store/line_store.h"
 #include "store/services.h"
 
 namespace formats {
-
-CcittStripDecoder CcittDecodeStrip = DecodeCcittStrip;
-
 namespace {
 
+using namespace tiff_texts;
 using store::ImageDesc;
 using store::LastErrorText;
 using store::PString;
-using store::TiffTagEntry;
 
-constexpr auto kNotConforming = "Datei entspricht nicht TIFF-Konvention!"_cp437;
-constexpr auto kWrongFormat = "Falsches TIFF-Format!"_cp437;
-constexpr auto kHeaderError = "Fehler in TIFF-Header."_cp437;
-constexpr auto kDepthUnsupported = "Farbtiefe wird nicht unterstützt"_cp437;
-constexpr auto kCompressionUnsupported = "Kompressionsart nicht unterstützt."_cp437;
-constexpr auto kStoreFull = "Zuwenig EMS/XMS- oder Plattenspeicher."_cp437;
-constexpr auto kTooManyTags = "Mehr als 64 TIFF-Tags werden nicht unterstützt!"_cp437;
-constexpr auto kTooManyStrips = "Mehr als 16383 Streifen werden nicht unterstützt!"_cp437;
 constexpr auto kWidthLimit = "Bildbreite ist z.Zt. auf 16384 Pixel beschränkt."_cp437;
+constexpr auto kLzwQuestion = "Fehler in LZW-Kodierung. Weiter";
 constexpr int16_t kDosReadError = 100;
-constexpr int32_t kMaxStrips = 16383;
 constexpr int32_t kMaxWidth = 16384;
 
-// The file of the header pass, for ReadTagString.
-TiffFile headerFile;
-
-void ShowLine(std::string_view text) { store::ShowLineHook(text); }
-
-// ------------------------------------------------------------ header pass
-
-class HeaderReader {
- public:
-  explicit HeaderReader(const PString& fileName) : fileName_(fileName) {}
-  bool Run();
-
- private:
-  // A header value could not be read: the whole pass fails.
-  bool ValueFailed() {
-    ShowLine("");
-    ShowLine(kNotConforming);
-    if (LastErrorText.empty()) LastErrorText = kHeaderError.Str();
-    return false;
-  }
-  void FormatError(std::string_view message) {
-    ShowLine("");
-    ShowLine(message);
-    ShowLine("Weiter mit beliebiger Taste..."_cp437);
-    store::ReadKeyHook();
-    bad_ = true;
-  }
-
-  bool ReadDirectory(uint32_t offset, uint32_t& next);
-  bool Interpret();
-  bool ReadValues(const TiffTagEntry& e, uint32_t maxCount, std::vector<uint32_t>& values);
-  bool ReadRational(uint16_t tag, int32_t& num, int32_t& den);
-  uint32_t TagValue(uint16_t tag, uint32_t absent) {
-    TiffTagEntry e;
-    return FindTag(tag, e) ? e.value : absent;
-  }
-  bool ReadGrayCurve(const TiffTagEntry& e);
-  bool ReadColorMap();
-  bool ReadStripTables();
-  bool ReadStripTable(const TiffTagEntry& e, uint32_t add, std::vector<uint32_t>& table);
-
-  const PString& fileName_;
-  TiffFile& file_ = headerFile;
-  bool bad_ = false;
-};
-
-bool HeaderReader::Run() {
-  auto& d = ImageDesc;
-  store::ResetImageDesc();
-  d.BaseOffset = 0;
-  d.MotorolaOrder = false;
-  LastErrorText.clear();
-  uint16_t dosError = 0;
-  if (!file_.Open(fileName_, dosError)) {
-    store::DosErrorText(static_cast<int16_t>(dosError));
-    return false;
-  }
-  file_.motorola = false;
-  const int64_t size = file_.Size();
-
-  uint16_t w;
-  if (!file_.ReadWord(w)) return ValueFailed();
-  if (w == 0xD0C5) {
-    uint16_t w2;
-    if (!file_.ReadWord(w2)) return ValueFailed();
-    if (w2 == 0xC6D3) {
-      uint32_t base;
-      if (!file_.Seek(20) || !file_.ReadLong(base) || !file_.Seek(base) || !file_.ReadWord(w)) {
-        return ValueFailed();
-      }
-      d.BaseOffset = base;
-    }
-  } else if (w == 0x5A4D) {
-    uint16_t n;
-    if (!file_.Seek(size - 2) || !file_.ReadWord(n) || size - n - 2 < 0 ||
-        !file_.Seek(size - n - 2) || !file_.ReadWord(w)) {
-      return ValueFailed();
-    }
-    d.BaseOffset = static_cast<uint32_t>(size - n - 2);
-  }
-  const uint32_t base = d.BaseOffset;
-  d.MotorolaOrder = w != 0x4949;
-  file_.motorola = d.MotorolaOrder;
-  char order = static_cast<char>(w & 0xFF);
-  PString fileTypeLine = "Filetyp: " + PString(2, order);
-
-  uint16_t version;
-  if (!file_.ReadWord(version)) {
-    return ValueFailed();
-  }
-  if (version != 42) {
-    LastErrorText = fileName_ + " ist keine TIFF-Datei!";
-    return false;
-  }
-  ShowLine(fileTypeLine + ", Version: 42");
-  uint32_t first;
-  if (!file_.ReadLong(first)) {
-    return ValueFailed();
-  }
-  d.FirstIfdOffset = first + base;
-
-  // Choose the image; a chain that leads back to a directory already read
-  // or out of the file ends at the directory in hand.
-  std::set<uint32_t> visited;
-  uint32_t current = d.FirstIfdOffset;
-  for (;;) {
-    uint32_t next = 0;
-    visited.insert(current);
-    if (!ReadDirectory(current, next)) return false;
-    d.CurrentIfdOffset = current;
-    d.NextIfdOffset = 0;
-    if (next == 0) break;
-    next += base;
-    if (visited.count(next) || next >= size) break;
-    d.NextIfdOffset = next;
-    ShowLine(fileName_ + " enthält mehrere Bilder."_cp437.Str());
-    bool skip = store::AskHook("Dieses Bild überspringen"_cp437);
-    ShowLine("");
-    if (!skip) break;
-    current = next;
-  }
-  bool ok = Interpret();
-  file_.Close();
-  return ok;
+bool IsCcitt(uint16_t compression) {
+  return compression == kCompressionCcittRle || compression == kCompressionCcittFax3 ||
+         compression == kCompressionCcittFax4;
 }
 
-bool HeaderReader::ReadDirectory(uint32_t offset, uint32_t& next) {
-  auto& d = ImageDesc;
-  uint16_t count;
-  if (!file_.Seek(offset) || !file_.ReadWord(count)) return ValueFailed();
-  if (count > store::ImageDescRecord::kMaxTags) {
-    LastErrorText = kTooManyTags.Str();
-    return false;
-  }
-  std::vector<uint8_t> raw(size_t{count} * 12);
-  if (!file_.ReadExact(raw.data(), static_cast<uint32_t>(raw.size()))) return ValueFailed();
-  auto word = [&](size_t at) {
-    return d.MotorolaOrder ? static_cast<uint16_t>(raw[at] << 8 | raw[at + 1])
-                           : static_cast<uint16_t>(raw[at + 1] << 8 | raw[at]);
-  };
-  auto dword = [&](size_t at) {
-    return d.MotorolaOrder ? (uint32_t{word(at)} << 16 | word(at + 2))
-                           : (uint32_t{word(at + 2)} << 16 | word(at));
-  };
-  d.TagCount = count;
-  for (uint16_t i = 0; i < count; ++i) {
-    TiffTagEntry e;
-    e.tag = word(i * 12u);
-    e.type = word(i * 12u + 2);
-    e.count = dword(i * 12u + 4);
-    e.value = dword(i * 12u + 8);
-    NormaliseTiffEntry(e, d.MotorolaOrder, d.BaseOffset);
-    d.Tags[i] = e;
-  }
-  if (!file_.ReadLong(next)) return ValueFailed();
-  return true;
-}
-
-// The values of an entry, from the entry itself or from its offset; false
-// when they lie outside the file.
-bool HeaderReader::ReadValues(const TiffTagEntry& e, uint32_t maxCount,
-                              std::vector<uint32_t>& values) {
-  values.clear();
-  uint32_t size = TiffTypeSize(e.type);
-  uint32_t n = std::min(e.count, maxCount);
-  if (size == 0 || size == 8) return false;
-  if (!TiffValuesAtOffset(e)) {
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t shift = i * size * 8;
-      uint32_t mask = size == 4 ? 0xFFFFFFFFu : (1u << (size * 8)) - 1;
-      values.push_back((e.value >> shift) & mask);
-    }
-    return true;
-  }
-  if (int64_t{e.value} + int64_t{n} * size > file_.Size() || !file_.Seek(e.value)) return false;
-  std::vector<uint8_t> raw(size_t{n} * size);
-  if (!file_.ReadExact(raw.data(), static_cast<uint32_t>(raw.size()))) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* p = &raw[size_t{i} * size];
-    uint32_t v = 0;
-    for (uint32_t k = 0; k < size; ++k) {
-      v = file_.motorola ? (v << 8 | p[k]) : (v | uint32_t{p[k]} << (8 * k));
-    }
-    values.push_back(v);
-  }
-  return true;
-}
-
-bool HeaderReader::ReadRational(uint16_t tag, int32_t& num, int32_t& den) {
-  TiffTagEntry e;
-  if (!FindTag(tag, e)) return true;
-  uint32_t n, dd;
-  if (!file_.Seek(e.value) || !file_.ReadLong(n) || !file_.ReadLong(dd)) return false;
-  num = static_cast<int32_t>(n);
-  den = static_cast<int32_t>(dd);
-  return true;
-}
-
-bool HeaderReader::Interpret() {
-  auto& d = ImageDesc;
-  ReadTagString(kTagArtist, d.Artist);
-  ReadTagString(kTagSoftware, d.Software);
-  ReadTagString(kTagImageDescription, d.Description);
-
-  TiffTagEntry e;
-  if (!FindTag(kTagImageWidth, e) || !FindTag(kTagImageLength, e)) {
-    FormatError(kWrongFormat);
-  }
-  d.Width = static_cast<int32_t>(TagValue(kTagImageWidth, 0));
-  d.Height = static_cast<int32_t>(TagValue(kTagImageLength, 0));
-  if (!bad_ && (d.Width <= 0 || d.Height <= 0)) FormatError(kWrongFormat);
-  d.XResNum = d.YResNum = 96;
-  d.XResDen = d.YResDen = 1;
-  if (!ReadRational(kTagXResolution, d.XResNum, d.XResDen) ||
-      !ReadRational(kTagYResolution, d.YResNum, d.YResDen)) {
-    return ValueFailed();
-  }
-  if (TagValue(kTagResolutionUnit, 2) == 3) {
-    auto scale = [](int32_t v, int f) { return static_cast<int32_t>(static_cast<int64_t>(v) * f); };
-    d.XResNum = scale(d.XResNum, 100);
-    d.XResDen = scale(d.XResDen, 254);
-    d.YResNum = scale(d.YResNum, 100);
-    d.YResDen = scale(d.YResDen, 254);
-  }
-
-  d.Compression = static_cast<uint16_t>(TagValue(kTagCompression, 1));
-  d.Predictor = static_cast<uint16_t>(TagValue(kTagPredictor, 1));
-  d.Photometric = static_cast<uint16_t>(TagValue(kTagPhotometric, 1));
-  int64_t rows = static_cast<int32_t>(TagValue(kTagRowsPerStrip, 2147483647));
-  if (rows == 0) {
-    FormatError(kWrongFormat);
-    rows = 1;
-  }
-  if (rows > d.Height || rows < 0) rows = d.Height;
-  d.RowsPerStrip = static_cast<int32_t>(std::max<int64_t>(rows, 1));
-  d.StripsPerPlane =
-      static_cast<int32_t>((int64_t{d.RowsPerStrip} + d.Height - 1) / d.RowsPerStrip);
-  d.SamplesPerPixel = static_cast<uint16_t>(TagValue(kTagSamplesPerPixel, 1));
-  if (d.SamplesPerPixel == 0) {
-    FormatError(kWrongFormat);
-    d.SamplesPerPixel = 1;
-  }
-
-  d.BitsPerSample = 1;
-  if (FindTag(kTagBitsPerSample, e)) {
-    if (e.count != d.SamplesPerPixel && !store::AskHook(PString(kNotConforming) + " Weiter")) {
-      FormatError(kWrongFormat);
-    }
-    std::vector<uint32_t> values;
-    if (e.count == 1 || !ReadValues(e, 16, values) || values.empty()) {
-      d.BitsPerSample = static_cast<uint16_t>(e.value);
-    } else {
-      d.BitsPerSample = static_cast<uint16_t>(values[0]);
-      for (size_t i = 1; i < values.size(); ++i) {
-        if (values[i] != values[0])
-          FormatError("Unterschiedliche BitsPerSample nicht unterstützt!"_cp437);
-      }
-    }
-  }
-  const bool indexed = d.Photometric == 3 || d.Photometric <= 1;
-  const uint32_t pixelBits =
-      indexed ? uint32_t{d.BitsPerSample} * d.SamplesPerPixel : uint32_t{d.BitsPerSample};
-  d.MaxSampleValue = static_cast<uint16_t>(pixelBits >= 16 ? 0xFFFF : (1u << pixelBits) - 1);
-  d.PlanarConfig = static_cast<uint16_t>(TagValue(kTagPlanarConfig, 1));
-  d.Planes = d.PlanarConfig == 2 && d.Photometric == 2 ? d.SamplesPerPixel : 1;
-  d.FillOrder = static_cast<int16_t>(TagValue(kTagFillOrder, 1));
-  // The view loop brings an image stored turned or mirrored upright.
-  const uint32_t orientation = TagValue(kTagOrientation, 1);
-  d.Orientation = static_cast<int16_t>(orientation >= 1 && orientation <= 8 ? orientation : 1);
-  int64_t rowBytes = (int64_t{d.Width} * d.SamplesPerPixel / d.Planes * d.BitsPerSample + 7) / 8;
-  if (rowBytes > 0x7FFFFFFF) {
-    FormatError(kWrongFormat);
-    rowBytes = 0;
-  }
-  d.BytesPerRow = static_cast<int32_t>(rowBytes);
-
-  if (bad_) {
-    LastErrorText = kHeaderError.Str();
-    return false;
-  }
-
-  switch (d.Photometric) {
-    case 0:
-    case 1: {
-      if (d.MaxSampleValue > 255) {
-        FormatError(kDepthUnsupported);
-        break;
-      }
-      int64_t unit = static_cast<int16_t>(TagValue(kTagGrayResponseUnit, 3));
-      if (unit < 1 || unit > 5) {
-        FormatError(kWrongFormat);
-        break;
-      }
-      d.GrayResponseUnit = static_cast<int16_t>(unit);
-      d.GrayResponseDivisor = static_cast<int32_t>(std::lround(std::pow(10.0, unit)));
-      bool curve = FindTag(kTagGrayResponseCurve, e);
-      if (curve) {
-        if (!ReadGrayCurve(e)) return ValueFailed();
-      } else {
-        DefaultGrayCurve();
-      }
-      BuildGrayPalette();
-      store::PaletteLast = d.MaxSampleValue;
-      if (curve) {
-        ShowLine("Anpassungskurve für Graustufen gefunden."_cp437);
-        d.Photometric = 3;
-      }
-      break;
-    }
-    case 2:
-      break;
-    case 5:
-      // Only four 8-bit samples per pixel, interleaved, are converted.
-      if (d.SamplesPerPixel != 4 || d.BitsPerSample != 8 || d.PlanarConfig != 1) {
-        FormatError(kDepthUnsupported);
-      }
-      break;
-    case 3:
-      if (d.MaxSampleValue > 255) {
-        FormatError(kDepthUnsupported);
-        break;
-      }
-      if (!ReadColorMap()) return ValueFailed();
-      break;
-    default:
-      FormatError("Nur Bilevel-, Graustufen-, Paletten- und RGB-TIFF unterstützt!"_cp437);
-  }
-
-  bool strips = !bad_ && ReadStripTables();
-  if (!strips || bad_) {
-    if (LastErrorText.empty()) LastErrorText = kHeaderError.Str();
-    return false;
-  }
-  return true;
-}
-
-bool HeaderReader::ReadGrayCurve(const TiffTagEntry& e) {
-  std::vector<uint32_t> values;
-  if (!ReadValues(e, 256, values)) return false;
-  auto& curve = ImageDesc.GrayCurve;
-  for (size_t i = 0; i < values.size(); ++i) curve[i] = static_cast<int16_t>(values[i]);
-  return true;
-}
-
-bool HeaderReader::ReadColorMap() {
-  auto& d = ImageDesc;
-  TiffTagEntry e;
-  if (!FindTag(kTagColorMap, e)) {
-    FormatError(kWrongFormat);
-    return true;
-  }
-  const uint32_t entries = uint32_t{d.MaxSampleValue} + 1;
-  uint32_t count = std::min(e.count, 3 * entries);
-  if (count / 3 != entries || e.type != kTypeShort) {
-    LastErrorText = "Falsches Palettenformat";
-    bad_ = true;
-    return true;
-  }
-  TiffTagEntry limited = e;
-  limited.count = count;
-  std::vector<uint32_t> values;
-  if (!ReadValues(limited, count, values)) return false;
-  for (int run = 0; run < 3; ++run) {
-    const uint32_t* v = values.data() + run * entries;
-    bool eightBit = std::all_of(v, v + entries, [](uint32_t x) { return x < 256; });
-    for (uint32_t i = 0; i < entries; ++i) {
-      uint8_t c = static_cast<uint8_t>(eightBit ? v[i] : v[i] >> 8);
-      (run == 0 ? store::Palette[i].r : run == 1 ? store::Palette[i].g : store::Palette[i].b) = c;
-    }
-  }
-  store::PaletteLast = static_cast<uint16_t>(entries - 1);
-  return true;
-}
-
-bool HeaderReader::ReadStripTable(const TiffTagEntry& e, uint32_t add,
-                                  std::vector<uint32_t>& table) {
-  if (e.type != kTypeShort && e.type != kTypeLong && e.type != kTypeByte) {
-    LastErrorText = kNotConforming.Str();
-    return false;
-  }
-  std::vector<uint32_t> values;
-  if (!ReadValues(e, e.count, values)) {
-    LastErrorText = kNotConforming.Str();
-    return false;
-  }
-  table.resize(values.size());
-  for (size_t i = 0; i < values.size(); ++i) table[i] = values[i] + add;
-  return true;
-}
-
-bool HeaderReader::ReadStripTables() {
-  auto& d = ImageDesc;
-  d.StripByteCounts.clear();
-  d.StripOffsets.clear();
-  const int64_t strips = int64_t{d.StripsPerPlane} * d.Planes;
-  if (strips > kMaxStrips) {
-    LastErrorText = kTooManyStrips.Str();
-    return false;
-  }
-  TiffTagEntry e;
-  if (FindTag(kTagStripByteCounts, e)) {
-    if (e.count > kMaxStrips) {
-      LastErrorText = kTooManyStrips.Str();
-      return false;
-    }
-    if (!ReadStripTable(e, 0, d.StripByteCounts)) return false;
-    if (static_cast<int64_t>(d.StripByteCounts.size()) < strips) {
-      LastErrorText = kNotConforming.Str();
-      return false;
-    }
-  } else {
-    int64_t bytes = int64_t{d.RowsPerStrip} * d.BytesPerRow;
-    d.StripByteCounts.assign(static_cast<size_t>(strips),
-                             static_cast<uint32_t>(std::min<int64_t>(bytes, 0xFFFFFFFF)));
-  }
-  if (!FindTag(kTagStripOffsets, e)) return false;
-  if (strips > e.count) {
-    LastErrorText = kNotConforming.Str();
-    return false;
-  }
-  if (e.count > kMaxStrips) {
-    LastErrorText = kTooManyStrips.Str();
-    return false;
-  }
-  return ReadStripTable(e, d.BaseOffset, d.StripOffsets);
-}
-
-// -------------------------------------------------------------- data pass
-
-// The file of the data pass, as the channel's ChannelRead reaches it.
-TiffFile dataFile;
-bool dataReverse = false;
-
-void FileChannelRead(void* buffer, uint32_t count, uint32_t& transferred) {
-  transferred = dataFile.Read(buffer, count);
-  if (dataReverse) ReverseBits(static_cast<uint8_t*>(buffer), transferred);
-}
-
-// Points a channel's ChannelRead at the file for the time it lives.
+// Points a channel's ChannelRead at another operation for the time it lives.
 class ChannelReadRedirect {
  public:
-  ChannelReadRedirect(int channel, bool active) : channel_(channel), active_(active) {
-    if (!active_) return;
+  ChannelReadRedirect(int channel, store::ChannelTransferProc read) : channel_(channel) {
     saved_ = store::Channels[channel].ChannelRead;
-    store::Channels[channel].ChannelRead = FileChannelRead;
+    store::Channels[channel].ChannelRead = read;
   }
-  ~ChannelReadRedirect() { Restore(); }
-  void Restore() {
-    if (active_) store::Channels[channel_].ChannelRead = saved_;
-    active_ = false;
-  }
+  ~ChannelReadRedirect() { store::Channels[channel_].ChannelRead = saved_; }
+  ChannelReadRedirect(const ChannelReadRedirect&) = delete;
+  ChannelReadRedirect& operator=(const ChannelReadRedirect&) = delete;
 
  private:
   int channel_;
-  bool active_;
-  store::ChannelTransferProc saved_ = nullptr;
-};
-
-// Connects the LZW decoder to the channel: compressed bytes through
-// ChannelRead, rows through ChannelWrite. Each strip delivers exactly its
-// rows, so that a damaged strip cannot shift the rows of the others.
-class LzwChannelIo : public TiffLzwIo {
- public:
-  LzwChannelIo(int channel, uint32_t outputRowLength)
-      : channel_(store::Channels[channel]), zeros_(outputRowLength, 0) {}
-  uint32_t Read(uint8_t* buffer, uint32_t count) override {
-    uint32_t got = 0;
-    channel_.ChannelRead(buffer, count, got);
-    return got;
-  }
-  bool WriteRow(const uint8_t* row, uint32_t length) override {
-    if (rowsInStrip >= expectedRows) return true;  // rows beyond the strip are dropped
-    ++rowsInStrip;
-    uint32_t written = 0;
-    channel_.ChannelWrite(row, length, written);
-    return written == length;
-  }
-  void Progress(int32_t done, int32_t total) override { store::ProgressHook(done, total); }
-  bool Aborted() override { return store::AbortHook(); }
-  bool PadStrip() {
-    while (rowsInStrip < expectedRows) {
-      if (!WriteRow(zeros_.data(), static_cast<uint32_t>(zeros_.size()))) return false;
-    }
-    return true;
-  }
-  int32_t rowsInStrip = 0;
-  int32_t expectedRows = 0;
-
- private:
-  store::ExchangeChannel& channel_;
-  std::vector<uint8_t> zeros_;
+  store::ChannelTransferProc saved_;
 };
 
 // A block of the program heap held for the time it lives.
 class HeapShare {
  public:
+  HeapShare() = default;
+  HeapShare(const HeapShare&) = delete;
+  HeapShare& operator=(const HeapShare&) = delete;
   bool Take(uint32_t bytes) { return store::TryGetMem(block_, bytes); }
   ~HeapShare() {
     if (block_ != nullptr) store::FreeMem(block_);
@@ -549,14 +71,97 @@ class HeapShare {
   void* block_ = nullptr;
 };
 
+// How a row lies in the file and how it is stored: the extra samples of
+// interleaved pixels are dropped, CMYK becomes RGB.
+struct RowShape {
+  uint32_t fileBytes = 0;    // one row of one plane as decoded
+  uint32_t storedBytes = 0;  // what goes into the channel
+  uint32_t fileSamples = 1;  // per pixel within a plane row
+  uint32_t keptSamples = 1;
+  bool cmyk = false;
+
+  static RowShape Of(const store::ImageDescRecord& d, uint16_t fileSamples) {
+    RowShape s;
+    const bool interleaved = d.Planes == 1 && d.PlanarConfig != 2;
+    s.fileSamples = interleaved ? std::max(fileSamples, d.SamplesPerPixel) : 1;
+    s.keptSamples = interleaved ? d.SamplesPerPixel : 1;
+    s.fileBytes =
+        static_cast<uint32_t>((int64_t{d.Width} * s.fileSamples * d.BitsPerSample + 7) / 8);
+    s.cmyk = d.Photometric == kPhotometricCmyk;
+    const uint32_t kept = static_cast<uint32_t>(d.BytesPerRow);
+    s.storedBytes = s.cmyk ? kept / 4 * 3 : kept;
+    return s;
+  }
+  bool Unchanged() const { return fileSamples == keptSamples && !cmyk; }
+  // Converts a decoded row in place; returns the bytes to store.
+  uint32_t Apply(uint8_t* row, int32_t width, uint16_t bits) const {
+    if (fileSamples != keptSamples) {
+      DropExtraSamples(row, static_cast<uint32_t>(width), bits, fileSamples, keptSamples);
+    }
+    if (cmyk) CmykToRgb(row, row, static_cast<uint32_t>(width));
+    return storedBytes;
+  }
+};
+
+// Connects the LZW decoder to the channel: compressed bytes through
+// ChannelRead, rows (shaped) through ChannelWrite. Each strip delivers
+// exactly its rows, so that a damaged strip cannot shift the rows of the
+// others.
+class LzwChannelIo : public TiffLzwIo {
+ public:
+  LzwChannelIo(int channel, const RowShape& shape)
+      : channel_(store::Channels[channel]), shape_(shape), row_(shape.fileBytes, 0) {}
+  uint32_t Read(uint8_t* buffer, uint32_t count) override {
+    uint32_t got = 0;
+    channel_.ChannelRead(buffer, count, got);
+    return got;
+  }
+  bool WriteRow(const uint8_t* row, uint32_t length) override {
+    if (rowsInStrip >= expectedRows) return true;  // rows beyond the strip are dropped
+    ++rowsInStrip;
+    uint32_t written = 0;
+    if (shape_.Unchanged()) {
+      channel_.ChannelWrite(row, length, written);
+      return written == length;
+    }
+    std::memcpy(row_.data(), row, std::min<size_t>(length, row_.size()));
+    const auto& d = ImageDesc;
+    const uint32_t stored = shape_.Apply(row_.data(), d.Width, d.BitsPerSample);
+    channel_.ChannelWrite(row_.data(), stored, written);
+    return written == stored;
+  }
+  void Progress(int32_t done, int32_t total) override { store::ProgressHook(done, total); }
+  bool Aborted() override { return store::AbortHook(); }
+  bool PadStrip() {
+    const std::vector<uint8_t> zeros(row_.size(), 0);
+    while (rowsInStrip < expectedRows) {
+      if (!WriteRow(zeros.data(), static_cast<uint32_t>(zeros.size()))) return false;
+    }
+    return true;
+  }
+  int32_t rowsInStrip = 0;
+  int32_t expectedRows = 0;
+
+ private:
+  store::ExchangeChannel& channel_;
+  RowShape shape_;
+  std::vector<uint8_t> row_;
+};
+
+// One data pass. It owns its open file and its LZW decoder; the channel's
+// ChannelRead reaches the file through a routine bound to this object.
 class ImageReader {
  public:
   ImageReader(const PString& fileName, int channel) : fileName_(fileName), channel_(channel) {}
+  ImageReader(const ImageReader&) = delete;
+  ImageReader& operator=(const ImageReader&) = delete;
   bool Run();
 
  private:
+  bool Check();
+  bool Decode();
   bool ReadRows(int32_t plane);
-  bool ReadLzw(int32_t plane);
+  bool ReadLzw(int32_t plane, LzwChannelIo& io);
   bool ReadCcitt(int32_t plane);
   bool ReadFailed() {
     store::DosErrorText(kDosReadError);
@@ -566,47 +171,67 @@ class ImageReader {
     const auto& d = ImageDesc;
     if (strip < 0 || strip >= static_cast<int64_t>(d.StripOffsets.size())) return false;
     offset = d.StripOffsets[static_cast<size_t>(strip)];
-    return offset <= dataFile.Size();
+    return offset <= file_.Size();
   }
+  bool FitsTheStore() const;
   bool MergePlanes8();
   bool MergeFourBitPlanes();
   bool ReadStoreRow(int64_t position, uint8_t* row, uint32_t length);
   bool WriteStoreRow(int64_t position, const uint8_t* row, uint32_t length);
 
+  // ChannelRead while the strips are decoded: the file, bits reversed for
+  // FillOrder 2.
+  static void ReadFile(void* context, void* buffer, uint32_t count, uint32_t& transferred) {
+    auto* self = static_cast<ImageReader*>(context);
+    transferred = self->file_.Read(buffer, count);
+    if (self->reverseBits_) ReverseBits(static_cast<uint8_t*>(buffer), transferred);
+  }
+  uint32_t ReadFile(uint8_t* buffer, uint32_t count) {
+    uint32_t got = 0;
+    ReadFile(this, buffer, count, got);
+    return got;
+  }
+
   const PString& fileName_;
   int channel_;
+  TiffFile file_;
+  TiffLzwDecoder lzw_;
+  bool reverseBits_ = false;
+  bool lzwErrorAccepted_ = false;  // "Weiter" to a damaged strip holds for the image
+  RowShape shape_;
   std::vector<uint8_t> row_;
-  std::unique_ptr<LzwChannelIo> lzwIo_;
 };
 
-bool ImageReader::Run() {
-  auto& d = ImageDesc;
-  auto& ch = store::Channels[channel_];
+// The checks before anything is read, in the order the user meets them.
+bool ImageReader::Check() {
+  const auto& d = ImageDesc;
   const uint32_t depth = uint32_t{d.BitsPerSample} * d.SamplesPerPixel;
   const bool depthOk =
       (d.BitsPerSample == 1 || d.BitsPerSample == 2 || d.BitsPerSample == 4 ||
        d.BitsPerSample == 8) &&
       (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 24 || depth == 32);
-  if (!depthOk) {
+  // 32 bits are drawable only as CMYK, which becomes RGB.
+  if (!depthOk || (depth == 32 && d.Photometric != kPhotometricCmyk)) {
     LastErrorText = kDepthUnsupported.Str();
     return false;
   }
-  if (d.Photometric == 5 && !store::AskHook("Farbumwandlung noch fehlerhaft. Weiter\a")) {
+  if (d.Photometric == kPhotometricCmyk &&
+      !store::AskHook("Farbumwandlung noch fehlerhaft. Weiter\a")) {
     LastErrorText = "Nicht korrekt unterstütztes Format"_cp437.Str();
     return false;
   }
   const uint16_t c = d.Compression;
-  const bool ccitt = c == 2 || c == 3 || c == 4;
-  if (c != 1 && !ccitt && c != 5 && c != 32773) {
+  if (c != kCompressionNone && !IsCcitt(c) && c != kCompressionLzw && c != kCompressionPackbits) {
     LastErrorText = kCompressionUnsupported.Str();
     return false;
   }
-  if (ccitt && CcittDecodeStrip == nullptr) {
-    LastErrorText = kCompressionUnsupported.Str();
+  // The fax codings carry one bilevel sample per pixel and nothing else.
+  if (IsCcitt(c) && (depth != 1 || TiffReader.fileSamples != 1 || d.Planes != 1)) {
+    LastErrorText = kDepthUnsupported.Str();
     return false;
   }
   // Horizontal differencing is defined here for 8-bit samples only.
-  if (c == 5 && d.Predictor == 2 && d.BitsPerSample != 8) {
+  if (c == kCompressionLzw && d.Predictor == 2 && d.BitsPerSample != 8) {
     LastErrorText = kCompressionUnsupported.Str();
     return false;
   }
@@ -621,62 +246,66 @@ bool ImageReader::Run() {
     LastErrorText = kNotConforming.Str();
     return false;
   }
+  if (!FitsTheStore()) {
+    LastErrorText = kStoreFull.Str();
+    return false;
+  }
+  return true;
+}
+
+// Whether the rows the file claims (and the copy that merging planes makes)
+// can fit into the line store at all: heap and swap room together, and
+// positions below 2 GB. A file that claims more is refused before a row is
+// decoded, however little data it holds.
+bool ImageReader::FitsTheStore() const {
+  const auto& d = ImageDesc;
+  const auto& ch = store::Channels[channel_];
+  int64_t bytes = int64_t{d.Height} * shape_.storedBytes * d.Planes;
+  if (d.Planes > 1) bytes *= 2;
+  if (ch.ChannelPos != nullptr && int64_t{ch.ChannelPos()} + bytes > 0x7FFFFFFF) return false;
+  if (ch.ChannelWrite != store::StoreWrite) return true;  // another sink judges for itself
+  int64_t heapBytes = 0, diskBytes = 0;
+  store::StoreMemInfo(heapBytes, diskBytes);
+  // The store's pages are whole: count the rows' pages.
+  const int64_t page = store::kStorePageSize;
+  return (bytes + page - 1) / page * page <= heapBytes + diskBytes;
+}
+
+bool ImageReader::Run() {
+  auto& d = ImageDesc;
+  auto& ch = store::Channels[channel_];
+  shape_ = RowShape::Of(d, TiffReader.fileSamples);
+  if (!Check()) return false;
+  const uint16_t c = d.Compression;
+  const bool ccitt = IsCcitt(c);
 
   // The buffers' share of the program heap, as the DOS program takes them
   // from it: the row buffer and, for LZW, the decoder's row, input, string
   // table and stack. Too little heap ends the read before anything is done.
-  const uint32_t heapBytes =
-      (ccitt ? 0u : static_cast<uint32_t>(d.BytesPerRow)) +
-      (c == 5 ? static_cast<uint32_t>(d.BytesPerRow) + 4096 + 12288 + 4097 : 0);
+  const uint32_t heapBytes = (ccitt ? 0u : shape_.fileBytes) +
+                             (c == kCompressionLzw ? shape_.fileBytes + 4096 + 12288 + 4097 : 0);
   HeapShare heap;
   if (heapBytes > 0 && !heap.Take(heapBytes)) return false;
+  if (!ccitt) row_.assign(shape_.fileBytes, 0);
 
-  if (!ccitt) row_.assign(static_cast<size_t>(d.BytesPerRow), 0);
-  const uint32_t outputRow =
-      static_cast<uint32_t>(d.Photometric == 5 ? d.BytesPerRow / 4 * 3 : d.BytesPerRow);
-  if (c == 5) {
-    lzwIo_ = std::make_unique<LzwChannelIo>(channel_, outputRow);
-    TiffLzwParams p{d.Width,
-                    d.Height,
-                    d.BytesPerRow,
-                    d.Predictor,
-                    static_cast<uint16_t>(d.SamplesPerPixel / d.Planes),
-                    d.Photometric};
-    if (!LzwBeginDecode(p, lzwIo_.get())) {
-      LastErrorText = "Nicht genügend Speicher"_cp437.Str();
-      return false;
-    }
-  }
-  dataReverse = d.FillOrder == 2 && c != 1;
-  ChannelReadRedirect redirect(channel_, c == 5 || ccitt);
-
+  // FillOrder 2: the file's bytes are reversed as they are read, before
+  // any decoding, as libtiff does for every compression.
+  reverseBits_ = d.FillOrder == 2;
   store::ImageStart = ch.ChannelPos();
   uint16_t dosError = 0;
-  if (!dataFile.Open(fileName_, dosError)) {
+  if (!file_.Open(fileName_, dosError)) {
     store::DosErrorText(static_cast<int16_t>(dosError));
-    if (c == 5) LzwEndDecode();
     return false;
   }
-  bool ok = true;
-  for (int32_t p = 0; ok && p < d.Planes; ++p) {
-    ok = ccitt ? ReadCcitt(p) : c == 5 ? ReadLzw(p) : ReadRows(p);
-  }
-  dataFile.Close();
-  if (c == 5) {
-    LzwError e = LzwEndDecode();
-    if (ok && e == LzwError::kStoreFull) {
-      LastErrorText = kStoreFull.Str();
-      ok = false;
-    }
-  }
+  bool ok = Decode();
+  file_.Close();
   row_ = {};
-  redirect.Restore();
   if (!ok) return false;
 
-  if (d.Photometric == 5) {
-    d.Photometric = 2;
+  if (d.Photometric == kPhotometricCmyk) {
+    d.Photometric = kPhotometricRgb;
     d.SamplesPerPixel = 3;
-    d.BytesPerRow = d.BytesPerRow * 3 / 4;
+    d.BytesPerRow = static_cast<int32_t>(shape_.storedBytes);
   }
   if (d.FillOrder == 2) {
     d.FillOrder = 1;
@@ -691,59 +320,90 @@ bool ImageReader::Run() {
   return true;
 }
 
-// The data file as a byte source (bits reversed for FillOrder 2).
-class DataFileSource : public ByteSource {
- public:
-  uint32_t Read(uint8_t* buffer, uint32_t count) override {
-    uint32_t got = 0;
-    FileChannelRead(buffer, count, got);
-    return got;
+// The strips of every plane; the channel reads from the file meanwhile.
+bool ImageReader::Decode() {
+  const auto& d = ImageDesc;
+  const uint16_t c = d.Compression;
+  const bool ccitt = IsCcitt(c);
+  LzwChannelIo io(channel_, shape_);
+  if (c == kCompressionLzw) {
+    // Rows come out as the file has them; the io shapes them.
+    TiffLzwParams p{d.Width,
+                    d.Height,
+                    static_cast<int32_t>(shape_.fileBytes),
+                    d.Predictor,
+                    static_cast<uint16_t>(shape_.fileSamples),
+                    kPhotometricBlackIsZero};
+    if (!lzw_.Begin(p, &io)) {
+      LastErrorText = "Nicht genügend Speicher"_cp437.Str();
+      return false;
+    }
   }
+  ChannelReadRedirect redirect(channel_, store::ChannelTransferProc(&ImageReader::ReadFile, this));
+  bool ok = true;
+  for (int32_t p = 0; ok && p < d.Planes; ++p) {
+    ok = ccitt ? ReadCcitt(p) : c == kCompressionLzw ? ReadLzw(p, io) : ReadRows(p);
+  }
+  if (c == kCompressionLzw) {
+    const LzwError e = lzw_.End();
+    if (ok && e == LzwError::kStoreFull) {
+      LastErrorText = kStoreFull.Str();
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// The data file as a byte source (bits reversed for FillOrder 2).
+class ReaderSource : public ByteSource {
+ public:
+  explicit ReaderSource(std::function<uint32_t(uint8_t*, uint32_t)> read)
+      : read_(std::move(read)) {}
+  uint32_t Read(uint8_t* buffer, uint32_t count) override { return read_(buffer, count); }
+
+ private:
+  std::function<uint32_t(uint8_t*, uint32_t)> read_;
 };
 
 bool ImageReader::ReadRows(int32_t plane) {
   const auto& d = ImageDesc;
-  const uint32_t length = static_cast<uint32_t>(d.BytesPerRow);
-  const bool packed = d.Compression == 32773;
-  DataFileSource source;
+  const uint32_t length = shape_.fileBytes;
+  const bool packed = d.Compression == kCompressionPackbits;
+  ReaderSource source([this](uint8_t* buffer, uint32_t count) { return ReadFile(buffer, count); });
   PackbitsReader packbits(source);
   for (int32_t r = 0; r < d.Height; ++r) {
     const int64_t strip = r / d.RowsPerStrip + int64_t{plane} * d.StripsPerPlane;
     const int64_t rowInStrip = r % d.RowsPerStrip;
     int64_t offset;
     if (!packed) {
-      if (!StripOffset(strip, offset) || !dataFile.Seek(offset + rowInStrip * length) ||
-          !dataFile.ReadExact(row_.data(), length)) {
+      if (!StripOffset(strip, offset) || !file_.Seek(offset + rowInStrip * length) ||
+          ReadFile(row_.data(), length) != length) {
         return ReadFailed();
       }
     } else {
       if (rowInStrip == 0) {
-        if (!StripOffset(strip, offset) || !dataFile.Seek(offset)) return ReadFailed();
+        if (!StripOffset(strip, offset) || !file_.Seek(offset)) return ReadFailed();
         packbits.Reset();
       }
       if (!packbits.Fill(row_.data(), length)) return ReadFailed();
     }
-    uint32_t stored = length;
-    if (d.Photometric == 5) {
-      CmykToRgb(row_.data(), row_.data(), static_cast<uint32_t>(d.Width));
-      stored = length / 4 * 3;
-    }
+    const uint32_t stored = shape_.Apply(row_.data(), d.Width, d.BitsPerSample);
     if (!StoreTiffRow(channel_, row_.data(), stored, r, plane)) return false;
   }
   return true;
 }
 
-bool ImageReader::ReadLzw(int32_t plane) {
+bool ImageReader::ReadLzw(int32_t plane, LzwChannelIo& io) {
   const auto& d = ImageDesc;
   int32_t rowsDone = 0;
   for (int64_t k = 0; rowsDone < d.Height; ++k) {
     const int64_t strip = int64_t{plane} * d.StripsPerPlane + k;
     const int32_t rows = std::min(d.Height - rowsDone, d.RowsPerStrip);
     int64_t offset;
-    if (!StripOffset(strip, offset) || !dataFile.Seek(offset)) return ReadFailed();
-    lzwIo_->expectedRows = rows;
-    lzwIo_->rowsInStrip = 0;
-    switch (LzwDecodeStrip(d.StripByteCounts[static_cast<size_t>(strip)])) {
+    if (!StripOffset(strip, offset) || !file_.Seek(offset)) return ReadFailed();
+    io.expectedRows = rows;
+    io.rowsInStrip = 0;
+    switch (lzw_.DecodeStrip(d.StripByteCounts[static_cast<size_t>(strip)])) {
       case LzwError::kNone:
         break;
       case LzwError::kStoreFull:
@@ -754,16 +414,16 @@ bool ImageReader::ReadLzw(int32_t plane) {
       case LzwError::kAborted:
         return false;
       case LzwError::kBadCode:
-        if (!store::AskHook("Fehler in LZW-Kodierung. Weiter")) {
+        if (!lzwErrorAccepted_ && !store::AskHook(kLzwQuestion)) {
           LastErrorText = "Fehler in LZW-Kodierung";
           return false;
         }
+        lzwErrorAccepted_ = true;
         break;
     }
     // A strip that ended early keeps its partial row and is filled up with
     // empty rows.
-    if (lzwIo_->rowsInStrip < rows &&
-        (LzwFlushRow() == LzwError::kStoreFull || !lzwIo_->PadStrip())) {
+    if (io.rowsInStrip < rows && (lzw_.FlushRow() == LzwError::kStoreFull || !io.PadStrip())) {
       LastErrorText = kStoreFull.Str();
       return false;
     }
@@ -779,8 +439,8 @@ bool ImageReader::ReadCcitt(int32_t plane) {
     const int64_t strip = int64_t{plane} * d.StripsPerPlane + k;
     const int32_t rows = std::min(d.Height - rowsDone, d.RowsPerStrip);
     int64_t offset;
-    if (!StripOffset(strip, offset) || !dataFile.Seek(offset)) return ReadFailed();
-    if (!CcittDecodeStrip(d.Compression, d.Width, d.Height, rowsDone, rows, channel_)) return false;
+    if (!StripOffset(strip, offset) || !file_.Seek(offset)) return ReadFailed();
+    if (!DecodeCcittStrip(d.Compression, d.Width, d.Height, rowsDone, rows, channel_)) return false;
     rowsDone += rows;
   }
   return true;
@@ -879,53 +539,8 @@ bool ImageReader::MergeFourBitPlanes() {
 
 }  // namespace
 
-// ------------------------------------------------------------- public API
-
-bool ReadTiffHeader(const PString& fileName) {
-  HeaderReader reader(fileName);
-  bool ok = reader.Run();
-  headerFile.Close();
-  return ok;
-}
-
-void ReadTagString(uint16_t tag, PString& text) {
-  text.clear();
-  TiffTagEntry e;
-  if (!headerFile.IsOpen() || !FindTag(tag, e)) return;
-  if (!headerFile.Seek(int64_t{e.value} + ImageDesc.BaseOffset)) return;
-  uint8_t buffer[255];
-  uint32_t got = headerFile.Read(buffer, sizeof buffer);
-  for (uint32_t i = 0; i < got && buffer[i] != 0; ++i) text.push_back(static_cast<char>(buffer[i]));
-}
-
-void DefaultGrayCurve() {
-  auto& d = ImageDesc;
-  const int max = std::min<int>(d.MaxSampleValue, 255);
-  for (int i = 0; i <= max; ++i) {
-    int v = d.Photometric == 1 ? i : max - i;
-    double density = v != 0 ? std::log10(static_cast<double>(max) / v) : std::log10(256.0);
-    d.GrayCurve[i] = static_cast<int16_t>(std::lround(d.GrayResponseDivisor * density));
-  }
-}
-
-void BuildGrayPalette() {
-  auto& d = ImageDesc;
-  const int max = std::min<int>(d.MaxSampleValue, 255);
-  for (int i = 0; i <= max; ++i) {
-    double density = static_cast<double>(d.GrayCurve[i]) / d.GrayResponseDivisor;
-    long g = std::lround(255.0 / std::pow(10.0, density));
-    // Rounding noise is snapped to the linear grey i. That grey exists only
-    // for BlackIsZero: for WhiteIsZero the snap would swap the middle
-    // entries of the ramp (127 and 128 of 8 bits).
-    if (d.Photometric == 1 && std::labs(g - i) <= 1) g = i;
-    uint8_t v = static_cast<uint8_t>(std::clamp<long>(g, 0, 255));
-    store::Palette[i] = {v, v, v};
-  }
-}
-
 bool StoreTiffRow(int channel, uint8_t* row, uint32_t length, int32_t rowNumber, int32_t plane) {
   const auto& d = ImageDesc;
-  if (d.FillOrder == 2 && d.Compression == 1) ReverseBits(row, length);
   uint32_t written = 0;
   store::Channels[channel].ChannelWrite(row, length, written);
   if (written < length) {
@@ -939,8 +554,11 @@ bool StoreTiffRow(int channel, uint8_t* row, uint32_t length, int32_t rowNumber,
 
 bool ReadTiffImage(const PString& fileName, int channel) {
   if (channel < 0 || channel >= store::kChannelCount) return false;
-  ImageReader reader(fileName, channel);
-  bool ok = reader.Run();
+  bool ok;
+  {
+    ImageReader reader(fileName, channel);
+    ok = reader.Run();
+  }
   ImageDesc.StripOffsets = {};
   ImageDesc.StripByteCounts = {};
   return ok;

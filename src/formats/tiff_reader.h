@@ -1,8 +1,9 @@
 // Reading TIFF files in two passes: ReadTiffHeader finds the TIFF data
 // (plain, inside a DOS EPS file or behind an executable), lets the user pick
 // an image of a multi-image file and fills ImageDesc, Tags, Palette and the
-// strip tables; ReadTiffImage decodes the rows (none, Packbits, LZW) into
-// the exchange channel.
+// strip tables; ReadTiffImage decodes the rows (none, Packbits, LZW, CCITT)
+// into the exchange channel. Extra samples (alpha and the like) are dropped:
+// ImageDesc describes the image as it is stored. Tiled files are refused.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +25,10 @@ void ReadTagString(uint16_t tag, store::PString& text);
 void DefaultGrayCurve();
 void BuildGrayPalette();
 
-// Writes one decoded row through the channel (bits reversed first for
-// uncompressed FillOrder 2 data), reports progress and polls the abort hook
-// every 16 rows. False with LastErrorText set when the store is full, or
+// Writes one decoded row through the channel (the bits of FillOrder 2
+// files were reversed as they were read), reports progress and polls the
+// abort hook every 16 rows. False with LastErrorText set when the store is full, or
 // false without a text of its own after an abort.
 bool StoreTiffRow(int channel, uint8_t* row, uint32_t length, int32_t rowNumber, int32_t plane);
-
-// The decoder of CCITT-coded strips (compressions 2, 3, 4), installed by the
-// fax codec. It reads the strip at the file position through the channel's
-// ChannelRead and writes `rows` rows through ChannelWrite.
-using CcittStripDecoder = bool (*)(uint16_t compression, int32_t width, int32_t height,
-                                   int32_t firstRow, int32_t rows, int channel);
-extern CcittStripDecoder CcittDecodeStrip;
 
 }  // namespace formats

@@ -31,6 +31,11 @@ enum TiffTag : uint16_t {
   kTagArtist = 315,
   kTagPredictor = 317,
   kTagColorMap = 320,
+  kTagTileWidth = 322,
+  kTagTileLength = 323,
+  kTagTileOffsets = 324,
+  kTagTileByteCounts = 325,
+  kTagExtraSamples = 338,
 };
 
 enum TiffType : uint16_t {
@@ -39,6 +44,34 @@ enum TiffType : uint16_t {
   kTypeShort = 3,
   kTypeLong = 4,
   kTypeRational = 5,
+};
+
+// Values of the Compression tag (259) the reader knows.
+enum TiffCompression : uint16_t {
+  kCompressionNone = 1,
+  kCompressionCcittRle = 2,   // modified Huffman, rows byte-aligned
+  kCompressionCcittFax3 = 3,  // T.4 Group 3
+  kCompressionCcittFax4 = 4,  // T.6 Group 4
+  kCompressionLzw = 5,
+  kCompressionPackbits = 32773,
+};
+
+// Values of the PhotometricInterpretation tag (262).
+enum TiffPhotometric : uint16_t {
+  kPhotometricWhiteIsZero = 0,
+  kPhotometricBlackIsZero = 1,
+  kPhotometricRgb = 2,
+  kPhotometricPalette = 3,
+  kPhotometricCmyk = 5,
+};
+
+// The first 16-bit words (read in Intel order) that tell where the TIFF
+// data of a file lies.
+enum TiffSignature : uint16_t {
+  kSignatureIntel = 0x4949,      // "II": a plain TIFF, least significant byte first
+  kSignatureEpsFirst = 0xD0C5,   // a DOS EPS file with a binary header...
+  kSignatureEpsSecond = 0xC6D3,  // ...whose second word is this
+  kSignatureExe = 0x5A4D,        // "MZ": an executable with a TIFF behind it
 };
 
 // Bytes of one value: BYTE 1, SHORT 2, LONG 4, RATIONAL 8, every other

@@ -86,26 +86,30 @@ void RealModeCall::Store(Memory& m, uint32_t a) const {
 Dpmi::Dpmi(Machine& machine) : machine_(machine) {}
 
 uint16_t Dpmi::NewSelector(Descriptor d) {
-  table_.push_back(d);
-  return static_cast<uint16_t>(table_.size() * 8 + 7);
+  size_t slot = 0;
+  while (slot < table_.size() && table_[slot]) ++slot;
+  if (slot == kDescriptors) return 0;
+  if (slot == table_.size()) table_.emplace_back();
+  table_[slot] = d;
+  return static_cast<uint16_t>((slot + 1) * 8 + 7);
 }
 
 bool Dpmi::IsSelector(uint16_t selector) const {
   if ((selector & 7) != 7) return false;
   size_t index = selector / 8;
-  return index >= 1 && index <= table_.size();
+  return index >= 1 && index <= table_.size() && table_[index - 1].has_value();
 }
 
 Descriptor Dpmi::DescriptorOf(uint16_t selector) const {
   if (!IsSelector(selector)) throw MachineFault("use of an invalid selector");
-  return table_[selector / 8 - 1];
+  return *table_[selector / 8 - 1];
 }
 
 uint16_t Dpmi::SegmentToDescriptor(uint16_t segment) {
   auto it = segmentSelector_.find(segment);
   if (it != segmentSelector_.end()) return it->second;
   uint16_t s = NewSelector({static_cast<uint32_t>(segment) << 4, 0xFFFF});
-  segmentSelector_[segment] = s;
+  if (s != 0) segmentSelector_[segment] = s;
   return s;
 }
 
@@ -124,9 +128,13 @@ std::optional<DosBlock> Dpmi::AllocDosMemory(uint16_t paragraphs, uint16_t* larg
     return std::nullopt;
   }
   auto seg = static_cast<uint16_t>(start);
-  blocks_[seg] = paragraphs;
   uint32_t limit = static_cast<uint32_t>(paragraphs) * 16 - 1;
   uint16_t sel = NewSelector({static_cast<uint32_t>(seg) << 4, limit});
+  if (sel == 0) {
+    if (largest) *largest = 0;
+    return std::nullopt;
+  }
+  blocks_[seg] = paragraphs;
   blockSelector_[sel] = seg;
   return DosBlock{seg, sel};
 }
@@ -135,6 +143,7 @@ bool Dpmi::FreeDosMemory(uint16_t selector) {
   auto it = blockSelector_.find(selector);
   if (it == blockSelector_.end()) return false;
   blocks_.erase(it->second);
+  table_[selector / 8 - 1].reset();
   blockSelector_.erase(it);
   return true;
 }
@@ -191,6 +200,10 @@ void Dpmi::Int31(Registers& regs) {
   switch (regs.ax) {
     case 0x0002:
       regs.ax = SegmentToDescriptor(regs.bx);
+      if (regs.ax == 0) {
+        regs.ax = 0x8011;  // descriptor unavailable
+        regs.SetCarry(true);
+      }
       return;
     case 0x0006: {
       if (!IsSelector(regs.bx)) break;

@@ -92,13 +92,18 @@ class Dpmi {
   static constexpr uint32_t kRealModeStackBytes = 2048;
 
  private:
+  // A descriptor in the lowest free slot; 0 when all 8191 are in use.
   uint16_t NewSelector(Descriptor d);
 
+  static constexpr size_t kDescriptors = 8191;  // selectors up to FFFFh
+
   Machine& machine_;
-  std::vector<Descriptor> table_;             // selector = (index + 1) * 8 + 7
+  // selector = (index + 1) * 8 + 7; a freed descriptor's slot is empty and
+  // taken again, so that allocating and freeing never runs out.
+  std::vector<std::optional<Descriptor>> table_;
   std::map<uint16_t, uint16_t> segmentSelector_;  // real segment -> selector
-  std::map<uint16_t, uint16_t> blocks_;       // block segment -> paragraphs
-  std::map<uint16_t, uint16_t> blockSelector_;  // selector -> block segment
+  std::map<uint16_t, uint16_t> blocks_;           // block segment -> paragraphs
+  std::map<uint16_t, uint16_t> blockSelector_;    // selector -> block segment
   int realModeDepth_ = 0;
 };
 

@@ -9,7 +9,31 @@
 
 namespace store {
 
-using ChannelTransferProc = void (*)(void* buffer, uint32_t count, uint32_t& transferred);
+// A channel's read operation: a plain routine, or a routine bound to the
+// object it works for (a reader pointing ChannelRead at its own open file),
+// so that no file has to live at namespace scope for the routine to reach.
+class ChannelTransferProc {
+ public:
+  using Plain = void (*)(void* buffer, uint32_t count, uint32_t& transferred);
+  using Bound = void (*)(void* context, void* buffer, uint32_t count, uint32_t& transferred);
+
+  constexpr ChannelTransferProc(Plain plain = nullptr) : plain_(plain) {}
+  constexpr ChannelTransferProc(Bound bound, void* context) : bound_(bound), context_(context) {}
+
+  void operator()(void* buffer, uint32_t count, uint32_t& transferred) const {
+    if (bound_ != nullptr) {
+      bound_(context_, buffer, count, transferred);
+    } else {
+      plain_(buffer, count, transferred);
+    }
+  }
+  explicit operator bool() const { return plain_ != nullptr || bound_ != nullptr; }
+
+ private:
+  Plain plain_ = nullptr;
+  Bound bound_ = nullptr;
+  void* context_ = nullptr;
+};
 using ChannelWriteProc = void (*)(const void* buffer, uint32_t count, uint32_t& transferred);
 using ChannelSeekProc = void (*)(int32_t position);
 using ChannelPosProc = int32_t (*)();

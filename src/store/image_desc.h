@@ -17,6 +17,7 @@ struct TiffTagEntry {
   uint16_t type = 0;
   uint32_t count = 0;
   uint32_t value = 0;  // the value itself or the offset of the values
+  bool operator==(const TiffTagEntry&) const = default;
 };
 
 struct ImageDescRecord {
@@ -57,6 +58,8 @@ struct ImageDescRecord {
   int16_t WriterError = 0;
   uint16_t WriterWord1 = 0;
   uint16_t WriterWord2 = 0;
+
+  bool operator==(const ImageDescRecord&) const = default;
 };
 
 struct Rgb {
@@ -71,8 +74,9 @@ extern int32_t ImageEnd;
 extern bool ImageModified;
 extern PString LastErrorText;
 
-// Sets the fields a reader does not always fill to their defaults; sizes,
-// resolutions, the grey curve and the strip tables stay as they are.
+// Gives every field its initial value (sizes, resolutions, the grey curve,
+// the strip tables and the tags included), so that nothing of an earlier
+// image survives into the next read.
 void ResetImageDesc();
 
 }  // namespace store

@@ -306,6 +306,32 @@ TEST(CcittCodeWords, Group3EolsAndFillBeforeRowsAreSkipped) {
   EXPECT_EQ(decoded.rows, (std::vector<uint8_t>{0x00, 0x00}));
 }
 
+// Horizontal mode may code empty runs: a white run of 0 before a black run
+// at a0, a black run of 0 behind a white one. libtiff decodes them too.
+TEST(CcittCodeWords, Group4EmptyRunsInHorizontalMode) {
+  const std::string row0 =
+      "001"
+      "00110101"
+      "011"  // H(white 0, black 4)
+      "1";   // V0: to the end
+  const std::string row1 =
+      "001"
+      "1011"
+      "0000110111"  // H(white 4, black 0)
+      "001"
+      "0111"
+      "10"  // H(white 2, black 3)
+      "1";  // V0: to the end
+  const std::vector<uint8_t> strip = FromBits(row0 + row1);
+  const std::vector<uint8_t> expected{0xF0, 0x00, 0x03, 0x80};
+  Bitmap decoded{16, 2, {}};
+  ASSERT_EQ(Decode(kCodings[3], strip, decoded), CcittStatus::kOk);
+  EXPECT_EQ(decoded.rows, expected);
+  const ccitt_peer::Decoded peer = ccitt_peer::LibtiffDecode(strip, 16, 2, 4, 0);
+  ASSERT_TRUE(peer.ok);
+  EXPECT_EQ(peer.image.rows, expected);
+}
+
 // Hand-made strips that break the coding, for a row of 8 pixels.
 struct BadStrip {
   const char* what;

@@ -116,6 +116,16 @@ TEST_F(ImageInfo, ResolutionsSizesAndKinds) {
                    grey().Rational(282, 300, 2),
                    0,
                    {"Bildbreite:           100 Pixel (300 Pixel pro 2 Zoll) =  1.69 cm"}});
+  // Rationals are unsigned and scaled in 64 bits: no negative numbers and no
+  // overflow of the centimetre conversion; a zero denominator is no value.
+  cases.push_back({"3221225472 per cm",
+                   grey().Rational(282, 0xC0000000u, 1).Short(296, {3}),
+                   0,
+                   {"Bildbreite:           100 Pixel (1268199005 Pixel pro Zoll) =  0.00 cm"}});
+  cases.push_back({"zero denominator",
+                   grey().Rational(282, 300, 0),
+                   0,
+                   {"Bildbreite:           100 Pixel (96 Pixel pro Zoll) =  2.65 cm"}});
   auto small = [] { return TiffBuilder().Image(40, 20, 4, 1, 1, std::vector<uint8_t>(400)); };
   cases.push_back({"1536 bytes", small(), 1536, {"Dateigröße: 2 KBytes, unkomprimiert: 0 KBytes"}});
   cases.push_back({"1535 bytes", small(), 1535, {"Dateigröße: 1 KBytes, unkomprimiert: 0 KBytes"}});

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -102,8 +103,13 @@ DecodedImage LibtiffDecode(const std::string& path, int directory) {
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &d.photometric);
   const uint32_t w = d.width, h = d.height;
-  const uint16_t bps = d.bitsPerSample, spp = d.samplesPerPixel;
+  const uint16_t bps = d.bitsPerSample, fileSpp = d.samplesPerPixel;
   const bool cmyk = d.photometric == PHOTOMETRIC_SEPARATED;
+  // Samples beyond the colour ones (alpha and the like) are dropped, except
+  // for four 1-bit planes.
+  const uint16_t colour = d.photometric == PHOTOMETRIC_RGB ? 3 : cmyk ? 4 : 1;
+  const uint16_t spp = bps == 1 && fileSpp == 4 ? fileSpp : std::min(fileSpp, colour);
+  d.samplesPerPixel = spp;
   std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(t)) + 16);
   if (planar == PLANARCONFIG_SEPARATE && spp > 1) {
     const uint32_t planeRow = (w * bps + 7) / 8;
@@ -145,7 +151,7 @@ DecodedImage LibtiffDecode(const std::string& path, int directory) {
       return d;
     }
   } else {
-    const uint32_t rowBytes = static_cast<uint32_t>(TIFFScanlineSize(t));
+    const uint32_t rowBytes = static_cast<uint32_t>((uint64_t{w} * spp * bps + 7) / 8);
     d.bytesPerRow = cmyk ? rowBytes * 3 / 4 : rowBytes;
     d.rows.assign(static_cast<size_t>(d.bytesPerRow) * h, 0);
     for (uint32_t y = 0; y < h; ++y) {
@@ -153,6 +159,18 @@ DecodedImage LibtiffDecode(const std::string& path, int directory) {
         d.error = "scanline";
         TIFFClose(t);
         return d;
+      }
+      if (spp < fileSpp && planar != PLANARCONFIG_SEPARATE) {
+        // Bit by bit from the front: every sample lands at or before its source.
+        std::vector<uint8_t> kept(rowBytes + 1, 0);
+        for (uint32_t x = 0; x < w; ++x) {
+          for (uint32_t b = 0; b < uint32_t{spp} * bps; ++b) {
+            const uint64_t from = uint64_t{x} * fileSpp * bps + b;
+            const uint64_t to = uint64_t{x} * spp * bps + b;
+            if ((line[from / 8] >> (7 - from % 8)) & 1) kept[to / 8] |= 0x80 >> (to % 8);
+          }
+        }
+        std::copy(kept.begin(), kept.end(), line.begin());
       }
       if (cmyk) formats::CmykToRgb(line.data(), line.data(), w);
       std::memcpy(&d.rows[static_cast<size_t>(y) * d.bytesPerRow], line.data(), d.bytesPerRow);

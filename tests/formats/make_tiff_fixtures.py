@@ -125,6 +125,32 @@ def main(out):
                 img.save(p(name))
             manifest.append((name, 0, ""))
 
+    # Extra samples (alpha, associated or not), dropped on reading: the
+    # colour samples read as libtiff gives them.
+    im("im_rgba_lzw.tif", rgb, "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%",
+       "+channel", "-compress", "LZW")
+    im("im_rgba_assoc_none.tif", rgb, "-alpha", "set", "-channel", "A", "-evaluate", "set", "70%",
+       "+channel", "-define", "tiff:alpha=associated", "-compress", "None")
+    im("im_greya8_packbits.tif", grey, "-colorspace", "Gray", "-depth", "8", "-alpha", "set",
+       "-channel", "A", "-evaluate", "set", "50%", "+channel", "-compress", "RLE")
+    im("im_greya4_none.tif", grey, "-colorspace", "Gray", "-depth", "4", "-alpha", "set",
+       "-channel", "A", "-evaluate", "set", "50%", "+channel", "-compress", "None")
+    for comp in ("none", "lzw:2"):
+        name = f"cp_rgba_separate_{comp.replace(':', '_pred')}.tif"
+        run(TIFFCP, "-p", "separate", "-c", comp, p("im_rgba_lzw.tif"), p(name))
+        manifest.append((name, 0, ""))
+    for mode in ("RGBA", "LA"):
+        name = f"pil_{mode.lower()}_lzw.tif"
+        rose.convert(mode).save(p(name), compression="tiff_lzw")
+        manifest.append((name, 0, ""))
+
+    # Files the reader refuses or reads by a mend, not in the manifest: a
+    # tiled file, and a short text libtiff stores inside its entry.
+    run(TIFFCP, "-t", "-w", "32", "-l", "32", "-c", "lzw", base, p("cp_rgb_tiled.tif"))
+    for order, name in (("-L", "cp_grey8_bob.tif"), ("-B", "cp_grey8_bob_mm.tif")):
+        run(TIFFCP, order, "-c", "none", greybase, p(name))
+        run("/usr/bin/tiffset", "-s", "315", "Bob", p(name))
+
     # Carriers: a DOS EPS file with a TIFF preview, and a TIFF behind an
     # executable with its length in the last two bytes.
     plain = "im_rgb_lzw.tif"

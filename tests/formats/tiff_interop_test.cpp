@@ -5,6 +5,7 @@
 
 #include "formats/tiff_reader.h"
 #include "libtiff_peer.h"
+#include "machine/cp437.h"
 #include "tiff_test_support.h"
 
 namespace {
@@ -98,6 +99,30 @@ TEST_F(TiffInterop, CarriersReadExactlyAsThePlainTiff) {
     EXPECT_NE(store::ImageDesc.BaseOffset, 0u);
     EXPECT_EQ(store::ImageDesc.Width, plainDesc.Width);
     EXPECT_EQ(carried, plain);
+  }
+}
+
+TEST_F(TiffInterop, TiledFilesAreRefusedInTheHeaderPass) {
+  MakeFixtures();
+  EXPECT_FALSE(formats::ReadTiffHeader(DosName(Host("cp_rgb_tiled.tif"))));
+  EXPECT_EQ(store::LastErrorText,
+            cp437::FromUtf8("TIFF-Dateien mit Kacheln (Tiles) werden nicht unterstützt!"));
+}
+
+TEST_F(TiffInterop, ShortTextsInsideTheEntryAsLibtiffStoresThem) {
+  MakeFixtures();
+  for (const char* name : {"cp_grey8_bob.tif", "cp_grey8_bob_mm.tif"}) {
+    ASSERT_TRUE(formats::ReadTiffHeader(DosName(Host(name)))) << name;
+    EXPECT_EQ(store::ImageDesc.Artist, "Bob") << name;
+  }
+  // Texts at an offset, four characters or not, read as before.
+  for (bool motorola : {false, true}) {
+    tiff_testing::TiffBuilder b(motorola);
+    b.Image(2, 2, 8, 1, 1, std::vector<uint8_t>(4, 9)).Ascii(315, "Al").Ascii(305, "Zeichner");
+    auto file = b.Build();
+    ASSERT_TRUE(formats::ReadTiffHeader(Put("AT.TIF", file)));
+    EXPECT_EQ(store::ImageDesc.Artist, "Al");
+    EXPECT_EQ(store::ImageDesc.Software, "Zeichner");
   }
 }
 

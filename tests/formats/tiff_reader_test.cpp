@@ -309,8 +309,15 @@ TEST_F(TiffReader, DamagedFilesFailWithAText) {
   }
   {
     TiffBuilder b(base);
-    b.Short(259, {3});
+    b.Short(259, {3}).Short(258, {1});
     cases.push_back({"fax data that does not decode", b.Build(), "Fehler in Datenkodierung."});
+  }
+  {
+    // Fax rows are bilevel: 8-bit samples would leave rows shorter than
+    // the descriptor's.
+    TiffBuilder b(base);
+    b.Short(259, {4});
+    cases.push_back({"fax data of 8-bit samples", b.Build(), "Farbtiefe wird nicht unterstützt"});
   }
   {
     TiffBuilder b(base);

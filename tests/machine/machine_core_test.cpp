@@ -125,6 +125,32 @@ TEST(DpmiTest, RealModeCallPassesRegistersAndSegments) {
   EXPECT_FALSE(pc.DpmiHost().InRealMode());
 }
 
+// A program that takes and frees conventional blocks for ever (a VESA call
+// per mode set, image after image) never runs out of selectors: a freed
+// block's descriptor is given again, and a freed selector is no selector.
+TEST(DpmiTest, FreedBlocksGiveTheirDescriptorsBack) {
+  Machine pc(TestConfig());
+  Dpmi& dpmi = pc.DpmiHost();
+  uint16_t first = 0;
+  for (int i = 0; i < 20000; ++i) {
+    auto block = dpmi.AllocDosMemory(32);
+    ASSERT_TRUE(block) << "allocation " << i;
+    ASSERT_TRUE(dpmi.IsSelector(block->selector)) << "allocation " << i;
+    if (i == 0) first = block->selector;
+    EXPECT_EQ(block->selector, first);
+    ASSERT_TRUE(dpmi.FreeDosMemory(block->selector));
+    EXPECT_FALSE(dpmi.IsSelector(block->selector));
+  }
+  // With every descriptor taken, a block is refused (not given a wrapped
+  // selector); one freed makes room again.
+  std::vector<uint16_t> taken;
+  while (auto block = dpmi.AllocDosMemory(1)) taken.push_back(block->selector);
+  ASSERT_FALSE(taken.empty());
+  for (uint16_t s : taken) ASSERT_TRUE(dpmi.IsSelector(s));
+  ASSERT_TRUE(dpmi.FreeDosMemory(taken.back()));
+  EXPECT_TRUE(dpmi.AllocDosMemory(1));
+}
+
 TEST(HeapTest, RefusesBeyondCapacityAndAccountsFrees) {
   Heap heap(100000);
   void* a = heap.Allocate(60000);
