@@ -16,7 +16,7 @@ namespace {
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr char kCrLf[] = "\r\n";
 
-// Grey parts 0.3, 0.59 and 0.11 of a value, rounded half away from zero
+// Grey weights 0.3, 0.59 and 0.11 of a value, rounded half away from zero
 // in integers (so 0.3 x 5 is 2, as in decimal arithmetic).
 constexpr uint8_t GreyR(int v) { return static_cast<uint8_t>((3 * v + 5) / 10); }
 constexpr uint8_t GreyG(int v) { return static_cast<uint8_t>((59 * v + 50) / 100); }

@@ -1,5 +1,5 @@
 // Row helpers that expand packed pixels and palette indices, shared by the
-// conversions, the colour Parts and the printer drivers.
+// conversions, the colour commands and the printer drivers.
 #pragma once
 
 #include <array>
