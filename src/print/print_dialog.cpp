@@ -7,6 +7,7 @@
 #include "print/page_layout.h"
 #include "print/postscript.h"
 #include "print/printers.h"
+#include "process/colour_correction_apply.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/files.h"
@@ -138,6 +139,8 @@ void PrintDialog(const PString& imageFileName, bool& changed) {
     ui::WriteLine("Ausgabe läuft..."_cp437);
     const store::AskProc previous = store::AskHook;
     store::AskHook = AskInPrintWindow;
+    // Every printer prints the image with its pending colour correction.
+    changed = process::ApplyPendingCorrection();
     const bool printed = DispatchPrint(job);
     store::AskHook = previous;
     if (!printed && !store::LastErrorText.empty()) {

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tiff {
-  uint16_t photometric = 0, bits = 0;
-  std::vector<uint8_t> pixels;             // one byte per pixel
+  uint16_t photometric = 0, bits = 0, samples = 1;
+  std::vector<uint8_t> pixels;             // one byte per sample
   std::vector<uint16_t> red, green, blue;  // the colour map, if any
 };
 
@@ -75,6 +75,7 @@ class CorrectionFromTheViewLoop : public ::testing::Test {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric);
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &t.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samples);
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
       const size_t n = size_t{1} << t.bits;
@@ -83,7 +84,7 @@ class CorrectionFromTheViewLoop : public ::testing::Test {
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
     for (uint32_t y = 0; y < h; ++y) {
       if (TIFFReadScanline(tif, row.data(), y) != 1) break;
-      for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t x = 0; x < w * t.samples; ++x)
         t.pixels.push_back(t.bits == 8 ? row[x] : (row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
     }
     TIFFClose(tif);
@@ -168,6 +169,36 @@ TEST_F(CorrectionFromTheViewLoop, PaletteImagesSaveTheCorrectedColourMapAndTheir
         EXPECT_EQ((*maps[ch][1])[i] >> 8, want) << "channel " << ch << " entry " << i;
       }
   }
+}
+
+// A conversion takes the colours the correction shows, once: a correction
+// left pending after it would be applied a second time when saving.
+TEST_F(CorrectionFromTheViewLoop, ConversionsTakeThePendingCorrectionAlong) {
+  Make("-size 64x48 gradient:black-white -depth 8 -type Grayscale", "grey.tif");
+  const Tiff grey = Read("GREY.TIF");
+  ASSERT_EQ(Run("grey.tif", "+++W" + SaveAs("TRUE.TIF")), 0);
+  const Tiff rgb = Read("TRUE.TIF");
+  ASSERT_EQ(rgb.samples, 3);
+  ASSERT_EQ(rgb.pixels.size(), grey.pixels.size() * 3);
+  int wrong = 0;
+  for (size_t i = 0; i < rgb.pixels.size(); ++i)
+    wrong += rgb.pixels[i] != std::min(255, grey.pixels[i / 3] + 12);
+  EXPECT_EQ(wrong, 0);
+
+  Make("rose: -resize 60x40! -colors 16 -depth 4 -type Palette", "pal.tif");
+  const Tiff palette = Read("PAL.TIF");
+  ASSERT_EQ(Run("pal.tif", "-s-G" + SaveAs("GREYED.TIF")), 0);
+  const Tiff greyed = Read("GREYED.TIF");
+  ASSERT_EQ(greyed.pixels.size(), palette.pixels.size());
+  wrong = 0;
+  for (size_t i = 0; i < greyed.pixels.size(); ++i) {
+    const size_t e = palette.pixels[i];
+    auto darker = [](uint16_t c) { return std::max(0, (c >> 8) - 8); };
+    const double y = 0.299 * darker(palette.red[e]) + 0.587 * darker(palette.green[e]) +
+                     0.114 * darker(palette.blue[e]);
+    wrong += greyed.pixels[i] != std::lround(y);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(CorrectionFromTheViewLoop, BilevelImagesRefuseTheSteps) {

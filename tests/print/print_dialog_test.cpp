@@ -15,6 +15,7 @@
 #include "print/print_output.h"
 #include "print/print_test_support.h"
 #include "print/printers.h"
+#include "process/colour_correction.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/hooks.h"
@@ -158,6 +159,37 @@ TEST_F(PrintDialogTest, UnbuiltDriverReportsUnsupported) {
   Type("\r\r\r\r\r\r ");
   Dialog();
   EXPECT_EQ(store::LastErrorText, "Drucker nicht unterstützt."_cp437.Str());
+}
+
+// Every printer gets the image with its pending colour correction, which
+// becomes part of the image: the dialog says it changed.
+TEST_F(PrintDialogTest, APendingCorrectionIsPrintedAndKept) {
+  Open();
+  print::Settings.printer = 1;
+  print::Settings.output = print::kOutputFile;
+  process::ResetCorrection();
+  Type("H\r\r\r\r\r\r");
+  Dialog();
+  const std::string plain = CrLfLines(ReadFile(dir_ + "/bild.prn"))[16];
+  fs::remove(dir_ + "/bild.prn");
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i);
+    store::Palette[static_cast<size_t>(i)] = {v, v, v};  // the image's grey levels
+  }
+  process::AdjustBrightness(+1);
+  Type("H\r\r\r\r\r\r");
+  bool changed = false;
+  print::PrintDialog("T:\\BILD.TIF", changed);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(process::CorrectionState.current == process::ColourCorrection{});
+  const std::string corrected = CrLfLines(ReadFile(dir_ + "/bild.prn"))[16];
+  ASSERT_EQ(corrected.size(), plain.size());
+  int wrong = 0;
+  for (size_t i = 0; i + 1 < plain.size(); i += 2) {
+    const int before = std::stoi(plain.substr(i, 2), nullptr, 16);
+    wrong += std::stoi(corrected.substr(i, 2), nullptr, 16) != std::min(255, before + 4);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
