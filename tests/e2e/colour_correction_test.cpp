@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/png.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -199,6 +200,27 @@ TEST_F(CorrectionFromTheViewLoop, ConversionsTakeThePendingCorrectionAlong) {
     wrong += greyed.pixels[i] != std::lround(y);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// The screen shows each step at once through the palette loaded into the
+// DAC, and the toggle shows the image as loaded again.
+TEST_F(CorrectionFromTheViewLoop, TheScreenFollowsEachStep) {
+  Make("-size 64x48 'xc:gray(100)' -depth 8 -type Grayscale", "flat.tif");
+  auto snap = [&](const char* name) { return "{snap " + (dir_.Path() / name).string() + "}"; };
+  ASSERT_EQ(Run("flat.tif", snap("a.png") + "+++++" + snap("b.png") + "." + snap("c.png") + "." +
+                                snap("d.png") + SaveAs("FLAT2.TIF")),
+            0);
+  auto centre = [&](const char* name) {
+    machine::Frame f;
+    EXPECT_TRUE(host::ReadPng((dir_.Path() / name).string(), f)) << name;
+    return f.pixels.empty() ? 0u : f.pixels[f.pixels.size() / 2 + f.width / 2] & 0xFF;
+  };
+  const uint32_t loaded = centre("a.png"), corrected = centre("b.png");
+  // Through the 6-bit DAC: 100 and 120 come out within a step of 4.
+  EXPECT_NEAR(static_cast<int>(loaded), 100, 4);
+  EXPECT_NEAR(static_cast<int>(corrected), 120, 4);
+  EXPECT_EQ(centre("c.png"), loaded);
+  EXPECT_EQ(centre("d.png"), corrected);
 }
 
 TEST_F(CorrectionFromTheViewLoop, BilevelImagesRefuseTheSteps) {

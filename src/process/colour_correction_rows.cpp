@@ -1,0 +1,133 @@
+#include "process/colour_correction_rows.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUOLL_HAVE_AVX2_LINES 1
+#endif
+
+namespace process {
+namespace {
+
+// Images smaller than this are not worth building the pair tables for.
+constexpr int64_t kPairTableMinimum = 1 << 20;
+
+int16_t Saturate16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+#ifdef QUOLL_HAVE_AVX2_LINES
+// 48 bytes (16 pixels) per step: three vectors of sixteen 16-bit lanes,
+// lane j of vector k holding a byte of channel (16 k + j) mod 3.
+__attribute__((target("avx2"))) size_t MapLinesAvx2(uint8_t* p, size_t count,
+                                                    const RgbRowMapper::Line* lines) {
+  __m256i slope[3], offset[3], low[3], high[3];
+  for (int k = 0; k < 3; ++k) {
+    alignas(32) int16_t s[16], o[16], l[16], h[16];
+    for (int j = 0; j < 16; ++j) {
+      const RgbRowMapper::Line& line = lines[(16 * k + j) % 3];
+      s[j] = line.slope, o[j] = line.offset, l[j] = line.low, h[j] = line.high;
+    }
+    slope[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(s));
+    offset[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o));
+    low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
+    high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(h));
+  }
+  const __m256i middle = _mm256_set1_epi16(128);
+  const size_t done = count / 48 * 48;
+  for (size_t at = 0; at < done; at += 48) {
+    for (int k = 0; k < 3; ++k) {
+      uint8_t* q = p + at + 16 * k;
+      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m256i x = _mm256_sub_epi16(_mm256_cvtepu8_epi16(in), middle);
+      // (x * slope) >> 8 from the two halves of the 32-bit product; it
+      // fits 16 bits since |x| <= 128.
+      const __m256i product =
+          _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(x, slope[k]), 8),
+                          _mm256_srli_epi16(_mm256_mullo_epi16(x, slope[k]), 8));
+      __m256i v = _mm256_adds_epi16(product, offset[k]);
+      v = _mm256_min_epi16(_mm256_max_epi16(v, low[k]), high[k]);
+      const __m128i bytes =
+          _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), bytes);
+    }
+  }
+  return done;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+}  // namespace
+
+uint8_t RgbRowMapper::Line::At(int i) const {
+  const int product = (i - 128) * slope >> 8;
+  return static_cast<uint8_t>(std::clamp<int>(Saturate16(product + offset), low, high));
+}
+
+RgbRowMapper::RgbRowMapper(const std::array<ChannelTable, 3>& tables,
+                           const std::array<ChannelCorrection, 3>& values, int64_t imageBytes)
+    : tables_(tables) {
+  byLines_ = true;
+  for (int c = 0; c < 3; ++c) {
+    const ChannelCorrection& v = values[c];
+    const int16_t low = static_cast<int16_t>(std::clamp<int>(v.min, 0, 255));
+    const int16_t high = static_cast<int16_t>(std::clamp<int>(v.max, 0, 255));
+    lines_[c] = {v.contrast, Saturate16(128 + v.brightness), low, std::max(low, high)};
+    // The line is used only where it gives the table exactly (a table read
+    // from a file need not be the one its values make).
+    for (int i = 0; i < 256 && byLines_; ++i)
+      byLines_ = lines_[c].At(i) == tables[c][static_cast<size_t>(i)];
+  }
+#ifdef QUOLL_HAVE_AVX2_LINES
+  if (byLines_ && !HaveAvx2()) byLines_ = false;
+#else
+  byLines_ = false;
+#endif
+  if (byLines_ || imageBytes < kPairTableMinimum) return;
+  pairs_.resize(3 * 65536);
+  for (int start = 0; start < 3; ++start) {
+    const ChannelTable& first = tables_[static_cast<size_t>(2 * start % 3)];
+    const ChannelTable& second = tables_[static_cast<size_t>((2 * start + 1) % 3)];
+    for (int v = 0; v < 65536; ++v)
+      pairs_[static_cast<size_t>(start) * 65536 + static_cast<size_t>(v)] =
+          static_cast<uint16_t>(first[v & 255] | second[v >> 8] << 8);
+  }
+}
+
+void RgbRowMapper::Map(uint8_t* bytes, size_t count) const {
+  size_t done = 0;
+#ifdef QUOLL_HAVE_AVX2_LINES
+  if (byLines_) done = MapLinesAvx2(bytes, count, lines_.data());
+#endif
+  if (!pairs_.empty()) {
+    done = count / 6 * 6;
+    MapByPairs(bytes, done);
+  }
+  MapByTables(bytes + done, count - done);
+}
+
+void RgbRowMapper::MapByPairs(uint8_t* p, size_t count) const {
+  const uint16_t* rg = pairs_.data();
+  const uint16_t* br = rg + 65536;
+  const uint16_t* gb = br + 65536;
+  for (size_t at = 0; at < count; at += 6, p += 6) {
+    const uint16_t a = rg[p[0] | p[1] << 8], b = br[p[2] | p[3] << 8], c = gb[p[4] | p[5] << 8];
+    p[0] = static_cast<uint8_t>(a), p[1] = static_cast<uint8_t>(a >> 8);
+    p[2] = static_cast<uint8_t>(b), p[3] = static_cast<uint8_t>(b >> 8);
+    p[4] = static_cast<uint8_t>(c), p[5] = static_cast<uint8_t>(c >> 8);
+  }
+}
+
+void RgbRowMapper::MapByTables(uint8_t* p, size_t count) const {
+  const ChannelTable &r = tables_[0], &g = tables_[1], &b = tables_[2];
+  for (size_t at = 0; at + 3 <= count; at += 3, p += 3) {
+    p[0] = r[p[0]];
+    p[1] = g[p[1]];
+    p[2] = b[p[2]];
+  }
+}
+
+}  // namespace process
