@@ -80,7 +80,7 @@ class Raster {
                                                    : PixelKind::kGrey;
     if (kind_ == PixelKind::kRgb && j.bits != 8) return InternalError();
     planar_ = planes > 1;
-    rowBytes_ = (uint64_t{j.width} * perPlane * j.bits + 7) / 8;
+    rowBytes_ = RasterRowBytes(j);
     pixelStride_ = planar_ ? 1 : perPlane;
     sampleStride_ = planar_ ? rowBytes_ : 1;
     bytesPerRow_ = (j.targetWidth + 7) / 8;
@@ -161,15 +161,7 @@ class Raster {
       if (store::LastErrorText.empty()) store::LastErrorText = "Druckvorgang abgebrochen";
       return false;
     }
-    const uint32_t planes = planar_ ? job_.planes : 1;
-    for (uint32_t p = 0; p < planes; ++p) {
-      const int64_t at = base_ + (int64_t{p} * job_.height + job_.firstRow + source) *
-                                     static_cast<int64_t>(rowBytes_);
-      if (!process::ReadImageBytes(at, source_.data() + p * rowBytes_,
-                                   static_cast<uint32_t>(rowBytes_)))
-        return InternalError();
-    }
-    return true;
+    return ReadRasterRow(job_, base_, source, source_.data());
   }
 
   // The value of each target column: darkness for palette and RGB pixels,
@@ -246,6 +238,23 @@ class Raster {
 };
 
 }  // namespace
+
+uint64_t RasterRowBytes(const RasterJob& job) {
+  const uint32_t planes = job.planes > 0 ? job.planes : 1;
+  return (uint64_t{job.width} * (job.samples / planes) * job.bits + 7) / 8;
+}
+
+bool ReadRasterRow(const RasterJob& job, int64_t base, uint32_t row, uint8_t* buffer) {
+  const uint64_t rowBytes = RasterRowBytes(job);
+  const uint32_t planes = job.planes > 1 ? job.planes : 1;
+  for (uint32_t p = 0; p < planes; ++p) {
+    const int64_t at =
+        base + (int64_t{p} * job.height + job.firstRow + row) * static_cast<int64_t>(rowBytes);
+    if (!process::ReadImageBytes(at, buffer + p * rowBytes, static_cast<uint32_t>(rowBytes)))
+      return InternalError();
+  }
+  return true;
+}
 
 PrintGreyTables BuildPrintGreyTables(const std::array<store::Rgb, 256>& palette) {
   PrintGreyTables t;
