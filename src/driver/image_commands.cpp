@@ -2,6 +2,7 @@
 
 #include "driver/load_and_view.h"
 #include "driver/view_loop.h"
+#include "print/halftone_raster.h"
 #include "store/image_desc.h"
 #include "ui/convert_dialogs.h"
 #include "ui/filter_dialog.h"
@@ -50,6 +51,13 @@ void TrueColour(ViewState& state) {
   state.Redraw = true;
 }
 
+// The view loop toggles the background and re-enters the image mode after
+// it.
+void Halftone(ViewState& state) {
+  print::HalftoneDialog();
+  state.Redraw = true;
+}
+
 void EditPalette(ViewState& state) {
   ui::EditPaletteDialog();
   state.Redraw = true;
@@ -65,6 +73,7 @@ void InstallImageCommands() {
   Set(ViewCommand::kGreyLevels, GreyLevels);
   Set(ViewCommand::kTrueColour, TrueColour);
   Set(ViewCommand::kEditPalette, EditPalette);
+  Set(ViewCommand::kHalftone, Halftone);
 }
 
 }  // namespace driver

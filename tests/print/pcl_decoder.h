@@ -121,7 +121,11 @@ inline PclStream DecodePcl(const std::string& bytes) {
       const int64_t n = value.empty() ? 0 : std::stoll(value);
       if (group == "*t" && upper == 'R') resolution = static_cast<int>(n);
       if (group == "*b" && upper == 'M') compression = static_cast<int>(n);
-      if (group == "*r" && upper == 'U') planes = static_cast<int>(n < 0 ? -n : n);
+      if (group == "*r" && upper == 'U') {
+        planes = static_cast<int>(n < 0 ? -n : n);
+        // Taken by a raster already started while it has no rows.
+        if (inRaster && s.rasters.back().rows.empty()) s.rasters.back().planes = planes;
+      }
       if (group == "&a" && upper == 'H') x = n;
       if (group == "&a" && upper == 'V') y = n;
       if (group == "*r" && upper == 'A') {

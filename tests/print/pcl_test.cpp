@@ -17,7 +17,6 @@
 #include "print/print_output.h"
 #include "print/print_test_support.h"
 #include "print/raster_test_support.h"
-#include "process/colour_correction.h"
 #include "process/image_store_fixture.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
@@ -30,6 +29,7 @@ using print_testing::PclStream;
 using print_testing::PlaneDots;
 using print_testing::ReadFile;
 using print_testing::ReferenceDots;
+using print_testing::ReferencePlanes;
 using print_testing::ReferenceSource;
 using process_testing::Image;
 using process_testing::RandomImage;
@@ -258,43 +258,6 @@ TEST_F(PclTest, Mt92PagesAndPaperCodes) {
     job.paper = paper;
     EXPECT_EQ(Refusal(print::PrintMt92, job), "Falsches Papierformat konfiguriert.") << paper;
   }
-}
-
-// The colour DeskJets' planes as their rules give them: the nearest pixel,
-// the chrominance 336, the complemented gamma tables, the matrix 16 B + 8,
-// and black where all three inks meet.
-std::vector<Dots> ReferencePlanes(const Image& image, bool palette, uint32_t w, uint32_t h,
-                                  int planes) {
-  static constexpr int kB[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  const float gammas[2][3] = {{0.2394f, 0.3505f, 0.3855f}, {0.2394f, 0.3505f, 0.3505f}};
-  std::array<process::ChannelTable, 3> tables;
-  for (int c = 0; c < 3; ++c) {
-    process::ChannelCorrection correction;
-    correction.gamma = gammas[planes == 4][c];
-    tables[c] = process::BuildChannelTable(correction);
-  }
-  const process::LumaTables luma = process::BuildLumaTables(7);
-  std::vector<Dots> out(static_cast<size_t>(planes), Dots(h, std::vector<uint8_t>(w, 0)));
-  for (uint32_t j = 0; j < h; ++j) {
-    for (uint32_t k = 0; k < w; ++k) {
-      const int64_t x = print_testing::Nearest(k, image.width, w);
-      const int64_t y = print_testing::Nearest(j, image.height, h);
-      const uint8_t* v = &image.values[(static_cast<size_t>(y) * image.width + x) * image.samples];
-      store::Rgb c = palette ? store::Palette[v[0]] : store::Rgb{v[0], v[1], v[2]};
-      process::ApplyChroma(c.r, c.g, c.b, 336, luma);
-      const int t = 16 * kB[j % 4][k % 4] + 8;
-      int ink[3] = {255 - tables[0][c.r] + t >= 256, 255 - tables[1][c.g] + t >= 256,
-                    255 - tables[2][c.b] + t >= 256};
-      if (planes == 4) {
-        const int black = ink[0] & ink[1] & ink[2];
-        out[0][j][k] = static_cast<uint8_t>(black);
-        for (int i = 0; i < 3; ++i) out[1 + i][j][k] = static_cast<uint8_t>(ink[i] & !black);
-      } else {
-        for (int i = 0; i < 3; ++i) out[i][j][k] = static_cast<uint8_t>(ink[i]);
-      }
-    }
-  }
-  return out;
 }
 
 TEST_F(PclTest, ColourDeskJetPlanes) {
