@@ -73,7 +73,8 @@ class Raster {
     if (j.bits != 1 && j.bits != 2 && j.bits != 4 && j.bits != 8) return InternalError();
     if (uint64_t{j.firstColumn} + j.columns > j.width || uint64_t{j.firstRow} + j.rows > j.height)
       return InternalError();
-    if (j.targetWidth > kMaxTargetDots || j.rowsUnit == 0 || j.extraPasses > 1) return NoMemory();
+    if (j.rowsUnit == 0 || j.extraPasses > 1) return InternalError();
+    if (j.targetWidth > kMaxTargetDots) return NoMemory();
     const uint32_t perPlane = j.samples / planes;
     kind_ = j.photometric == 3                     ? PixelKind::kPalette
             : j.photometric == 2 && j.samples >= 3 ? PixelKind::kRgb

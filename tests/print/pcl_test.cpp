@@ -20,6 +20,7 @@
 #include "process/image_store_fixture.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
+#include "store/keyboard.h"
 
 namespace {
 
@@ -202,6 +203,36 @@ TEST_F(PclTest, Refusals) {
   }
   job.resolution = 600;
   EXPECT_EQ(Refusal(print::PrintMt92, job), "Falsche Aufl\x94sung");
+}
+
+bool AKeyWaits() { return true; }
+uint8_t Space() { return ' '; }
+bool Yes(std::string_view question) {
+  EXPECT_EQ(question, "Druckvorgang abbrechen");
+  return true;
+}
+
+TEST_F(PclTest, AbortOrAShortImageLeaveNoPrintFile) {
+  Load(RandomImage(8, 40, 8, 3, 16));
+  store::ImageDesc.Height = 41;  // one row more than the store holds
+  for (uint8_t printer : {6, 12, 22})
+    EXPECT_EQ(
+        Refusal([printer](const print::PclJob& j) { return print::PrintOnPclPrinter(printer, j); },
+                Placed(5, 20)),
+        "Interner Fehler!")
+        << int{printer};
+  store::ImageDesc.Height = 40;
+  // A key during the raster, "yes" to the question.
+  store::KeyPressedHook = AKeyWaits;
+  store::ReadKeyHook = Space;
+  store::AskHook = Yes;
+  for (uint8_t printer : {6, 12, 22})
+    EXPECT_EQ(
+        Refusal([printer](const print::PclJob& j) { return print::PrintOnPclPrinter(printer, j); },
+                Placed(5, 20)),
+        "Druckvorgang abgebrochen")
+        << int{printer};
+  EXPECT_EQ(store::AbortHook, store::NeverAbort);
 }
 
 TEST_F(PclTest, PositionInDecipointsNeverBelowZero) {
