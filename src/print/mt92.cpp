@@ -62,7 +62,7 @@ bool SendPage(const PclJob& job, int32_t imagePosition) {
 bool PrintMt92(const PclJob& job) {
   const bool start = job.flags & 1, end = job.flags & 4;
   if (!CopiesPossible(job)) return false;
-  if (start && !PclResolutionValid(job.resolution, 300)) return false;
+  if (!PclResolutionValid(job.resolution, 300)) return false;
   const int32_t imagePosition = store::Channels[store::ImageChannel].ChannelPos();
   if (!OpenPrintOutput(job.output)) return false;
   if (start) SendStart(job);
