@@ -23,7 +23,6 @@ namespace {
 constexpr std::array<float, 3> kGamma500C = {0.2394f, 0.3505f, 0.3855f};
 constexpr std::array<float, 3> kGamma550C = {0.2394f, 0.3505f, 0.3505f};
 constexpr int kInkChroma = 336;
-constexpr uint32_t kMaxDots = 1u << 24;
 
 struct InkTables {
   std::array<process::ChannelTable, 3> ink;  // cyan, magenta, yellow of R, G, B
@@ -88,10 +87,7 @@ class ColourRaster {
       store::LastErrorText = "Interner Fehler!";
       return false;
     }
-    if (j.targetWidth > kMaxDots) {
-      store::LastErrorText = "Nicht genügend Speicher"_cp437.Str();
-      return false;
-    }
+    if (!RasterWidthsFit(j)) return false;
     rowBytes_ = RasterRowBytes(j);
     const uint64_t planes = j.planes > 1 ? j.planes : 1;
     bytesPerRow_ = (j.targetWidth + 7) / 8;

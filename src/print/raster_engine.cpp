@@ -14,10 +14,7 @@
 namespace print {
 namespace {
 
-// Widest raster the engine builds: 16 M dots are more than a kilometre at
-// 300 dpi; wider targets (a typing slip in the dialog) fail as "no memory"
-// before anything is allocated.
-constexpr uint32_t kMaxTargetDots = 1u << 24;
+constexpr uint32_t kMaxWidth = 1u << 24;
 constexpr uint64_t kMaxBandBytes = 1ull << 28;
 
 bool Fail(std::string_view text) {
@@ -74,7 +71,7 @@ class Raster {
     if (uint64_t{j.firstColumn} + j.columns > j.width || uint64_t{j.firstRow} + j.rows > j.height)
       return InternalError();
     if (j.rowsUnit == 0 || j.extraPasses > 1) return InternalError();
-    if (j.targetWidth > kMaxTargetDots) return NoMemory();
+    if (!RasterWidthsFit(j)) return false;
     const uint32_t perPlane = j.samples / planes;
     kind_ = j.photometric == 3                     ? PixelKind::kPalette
             : j.photometric == 2 && j.samples >= 3 ? PixelKind::kRgb
@@ -88,7 +85,7 @@ class Raster {
     bandRows_ = j.rowsUnit * (j.extraPasses + 1);
     const uint64_t bandBytes = uint64_t{bytesPerRow_} * bandRows_;
     const uint64_t sourceBytes = rowBytes_ * (planar_ ? planes : 1);
-    if (bandBytes > kMaxBandBytes || sourceBytes > UINT32_MAX) return NoMemory();
+    if (bandBytes > kMaxBandBytes) return NoMemory();
     limits_ = BuildDotLimits(kind_ == PixelKind::kPalette, j.bits);
     invert_ = j.photometric == 1;
     if (kind_ != PixelKind::kRgb) {
@@ -239,6 +236,10 @@ class Raster {
 };
 
 }  // namespace
+
+bool RasterWidthsFit(const RasterJob& job) {
+  return (job.targetWidth <= kMaxWidth && job.width <= kMaxWidth) || NoMemory();
+}
 
 uint64_t RasterRowBytes(const RasterJob& job) {
   const uint32_t planes = job.planes > 0 ? job.planes : 1;

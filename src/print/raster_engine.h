@@ -44,6 +44,11 @@ bool RenderRaster(const RasterJob& job, const BandSink& sink);
 RasterJob RasterJobForImage(uint32_t targetWidth, uint32_t targetHeight, uint32_t rowsUnit,
                             uint32_t extraPasses);
 
+// The widths the raster builds buffers for: 16 M target dots (more than a
+// kilometre at 300 dpi) and 16 M source pixels. Beyond them (a slip in the
+// dialog, a broken image) "Nicht genügend Speicher" and false, before
+// anything is allocated.
+bool RasterWidthsFit(const RasterJob& job);
 // Bytes of one row of one plane of the job's image.
 uint64_t RasterRowBytes(const RasterJob& job);
 // Reads source row `row` of the window (each plane of a planar image after
