@@ -88,9 +88,7 @@ class Raster {
     if (bandBytes > kMaxBandBytes) return NoMemory();
     limits_ = BuildDotLimits(kind_ == PixelKind::kPalette, j.bits);
     invert_ = j.photometric == 1;
-    if (kind_ != PixelKind::kRgb) {
-      if (j.bits < 8) process::BuildUnpackTable(j.bits, unpack_);
-    }
+    if (j.bits < 8) process::BuildUnpackTable(j.bits, unpack_);
     grey_ = BuildPrintGreyTables(*j.palette);
     try {
       source_.resize(sourceBytes);
