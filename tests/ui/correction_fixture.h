@@ -1,0 +1,134 @@
+// A machine in the 320 x 200 x 256 VGA mode showing a 24-bit image held in
+// the line store, with keys handed to the dialogs one at a time: the
+// ground for the colour correction dialog and its file dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/graphics_fixture.h"
+#include "process/colour_correction.h"
+#include "process/image_rows.h"
+#include "scoped_value.h"
+#include "store/channels.h"
+#include "store/hooks.h"
+#include "store/image_desc.h"
+#include "store/keyboard.h"
+#include "store/line_store.h"
+#include "ui/menu.h"
+
+namespace correction_testing {
+
+// Keys as (scan << 8 | character); reading with none left is a failure
+// and gives Esc, so a dialog that wants one key too many ends.
+inline std::deque<uint16_t> Pending;
+inline bool PendingScan = false;
+inline uint8_t Scan = 0;
+inline bool QueuePressed() { return PendingScan || !Pending.empty(); }
+inline uint8_t QueueRead() {
+  if (PendingScan) {
+    PendingScan = false;
+    return Scan;
+  }
+  if (Pending.empty()) {
+    ADD_FAILURE() << "a key was read with none left";
+    return 27;
+  }
+  const uint16_t code = Pending.front();
+  Pending.pop_front();
+  if ((code & 0xFF) == 0) {
+    PendingScan = true;
+    Scan = static_cast<uint8_t>(code >> 8);
+    return 0;
+  }
+  return static_cast<uint8_t>(code & 0xFF);
+}
+
+inline constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B;
+inline constexpr uint16_t kF1 = 0x3B00, kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100, kF8 = 0x4200,
+                          kF9 = 0x4300, kF10 = 0x4400;
+inline constexpr uint16_t kCtrlL = 12, kCtrlS = 19;
+
+class CorrectionUiTest : public ::testing::Test {
+ protected:
+  CorrectionUiTest() : gm_(display::kVgaStandard) {
+    EXPECT_TRUE(gm_.Enter(320, 200, 8, 24));
+    store::StoreStartup();
+    store::StoreInit();
+    EXPECT_TRUE(store::AllocChannel(store::ImageChannel));
+    store::PointChannelAtStore(store::ImageChannel);
+    store::ProgressHook = [](int32_t, int32_t) {};
+    store::AbortHook = store::NeverAbort;
+    store::AskHook = ui::AskUntilAnswered;
+    Pending.clear();
+    PendingScan = false;
+    store::ReadKeyHook = QueueRead;
+    store::KeyPressedHook = QueuePressed;
+    process::CorrectionState = process::CorrectionStateRecord{};
+    process::ResetCorrection();
+  }
+  ~CorrectionUiTest() override {
+    store::FreeChannel(store::ImageChannel);
+    store::StoreDone();
+  }
+
+  // A width x height RGB image of distinct colours as the current image.
+  std::vector<uint8_t> LoadRgb(int32_t width, int32_t height) {
+    store::ImageDescRecord& d = store::ImageDesc;
+    d = store::ImageDescRecord{};
+    d.Width = width;
+    d.Height = height;
+    d.BitsPerSample = 8;
+    d.SamplesPerPixel = 3;
+    d.Photometric = 2;
+    d.BytesPerRow = 3 * width;
+    d.MaxSampleValue = 255;
+    std::vector<uint8_t> pixels(static_cast<size_t>(3 * width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<uint8_t>((i * 37 + i / 97) & 0xFF);
+    store::ImageStart = 0;
+    EXPECT_TRUE(process::WriteImageBytes(0, pixels.data(), static_cast<uint32_t>(pixels.size())));
+    store::ImageEnd = static_cast<int32_t>(pixels.size());
+    process::SeekImageEnd();
+    return pixels;
+  }
+
+  std::vector<uint8_t> ImagePixels() {
+    std::vector<uint8_t> pixels(static_cast<size_t>(store::ImageEnd - store::ImageStart));
+    EXPECT_TRUE(process::ReadImageBytes(store::ImageStart, pixels.data(),
+                                        static_cast<uint32_t>(pixels.size())));
+    process::SeekImageEnd();
+    return pixels;
+  }
+
+  void Keys(std::initializer_list<uint16_t> codes) {
+    for (uint16_t c : codes) Pending.push_back(c);
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Pending.push_back(static_cast<uint8_t>(c));
+  }
+  bool KeysLeft() const { return QueuePressed(); }
+
+  // A file in the machine's drive T:.
+  std::string HostPath(const std::string& name) {
+    return gm_.Pc().Config().drives.at('T') + "/" + name;
+  }
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(HostPath(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+
+  testing_support::GraphicsMachine gm_;
+  testing_support::ScopedValue<store::AskProc> ask_{store::AskHook};
+  testing_support::ScopedValue<store::ProgressProc> progress_{store::ProgressHook};
+  testing_support::ScopedValue<store::AbortProc> abort_{store::AbortHook};
+  testing_support::ScopedValue<store::ReadKeyProc> readKey_{store::ReadKeyHook};
+  testing_support::ScopedValue<store::KeyPressedProc> keyPressed_{store::KeyPressedHook};
+};
+
+}  // namespace correction_testing
