@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "store/image_desc.h"
 #include "store/pstring.h"
 
 namespace process {
@@ -36,6 +37,16 @@ struct CorrectionStateRecord {
   std::array<ChannelTable, 3> tables{};
   uint8_t tablesValid = 0;
   bool pending = false;
+  // The image's histogram (of the grey level, or of the luminance of the
+  // masked channels) and the bar heights it is drawn with.
+  std::array<uint32_t, 256> histogram{};
+  std::array<uint8_t, 256> histogramHeights{};
+  // The palette of the image without the correction, and the corrected
+  // palette last made the display palette: a display palette that differs
+  // from it was set by someone else and is the new uncorrected one.
+  std::array<store::Rgb, 256> unchangedPalette{};
+  std::array<store::Rgb, 256> shownPalette{};
+  bool paletteSaved = false;
 };
 extern CorrectionStateRecord CorrectionState;
 
