@@ -4,6 +4,8 @@
 #include "driver/view_loop.h"
 #include "formats/tiff_reader.h"
 #include "process/colour_correction_apply.h"
+#include "ui/correction_dialog.h"
+#include "ui/correction_files.h"
 #include "ui/reduce_dialog.h"
 
 namespace driver {
@@ -17,6 +19,18 @@ void ColourReduction(ViewState& state) {
 
 void SavePalette(ViewState&) { ui::SavePaletteDialog(ViewedImageName); }
 
+// True-colour images: the correction keys open the dialog; an applied
+// correction changed the pixels (and set ImageModified).
+void CorrectionDialog(ViewState& state) {
+  if (ui::CorrectionDialog(ViewedImageName)) state.Redraw = true;
+}
+
+// A loaded correction waits in the correction state until the dialog (or a
+// command that applies a pending correction) makes it part of the image.
+void LoadCorrectionTable(ViewState&) { ui::LoadCorrectionDialog(ViewedImageName); }
+
+void SaveCorrectionTable(ViewState&) { ui::SaveCorrectionDialog(ViewedImageName); }
+
 // A grey image whose correction became part of its pixels gets the grey
 // palette its curve gives.
 void RebuildGreyPalette() {
@@ -29,6 +43,9 @@ void RebuildGreyPalette() {
 void InstallColourCommands() {
   ViewCommands[static_cast<size_t>(ViewCommand::kColourReduction)] = ColourReduction;
   ViewCommands[static_cast<size_t>(ViewCommand::kSavePalette)] = SavePalette;
+  ViewCommands[static_cast<size_t>(ViewCommand::kColourCorrectionDialog)] = CorrectionDialog;
+  ViewCommands[static_cast<size_t>(ViewCommand::kLoadCorrectionTable)] = LoadCorrectionTable;
+  ViewCommands[static_cast<size_t>(ViewCommand::kSaveCorrectionTable)] = SaveCorrectionTable;
   process::RebuildGreyPaletteHook = RebuildGreyPalette;
 }
 

@@ -1,6 +1,7 @@
-// A machine in the 320 x 200 x 256 VGA mode showing a 24-bit image held in
-// the line store, with keys handed to the dialogs one at a time: the
-// ground for the colour correction dialog and its file dialogs.
+// A machine in a graphics mode (the 320 x 200 x 256 VGA mode unless told)
+// showing a 24-bit image held in the line store, with keys handed to the
+// dialogs one at a time: the ground for the colour correction dialog and
+// its file dialogs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,8 +56,10 @@ inline constexpr uint16_t kCtrlL = 12, kCtrlS = 19;
 
 class CorrectionUiTest : public ::testing::Test {
  protected:
-  CorrectionUiTest() : gm_(display::kVgaStandard) {
-    EXPECT_TRUE(gm_.Enter(320, 200, 8, 24));
+  explicit CorrectionUiTest(int adapter = display::kVgaStandard, int width = 320, int height = 200,
+                            int depth = 8)
+      : gm_(adapter) {
+    EXPECT_TRUE(gm_.Enter(width, height, depth, 24));
     store::StoreStartup();
     store::StoreInit();
     EXPECT_TRUE(store::AllocChannel(store::ImageChannel));
@@ -103,6 +106,12 @@ class CorrectionUiTest : public ::testing::Test {
                                         static_cast<uint32_t>(pixels.size())));
     process::SeekImageEnd();
     return pixels;
+  }
+
+  // The channel chosen before: the dialog takes it over without asking.
+  void ChosenBefore(uint8_t mask) {
+    process::CorrectionState.mask = mask;
+    process::CorrectionState.channelChosen = true;
   }
 
   void Keys(std::initializer_list<uint16_t> codes) {
