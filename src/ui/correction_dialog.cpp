@@ -165,8 +165,9 @@ class CorrectionWindow {
   const process::LumaTables luma_;
 };
 
-// The tables of all three channels from their current values (a loaded
-// file brings tables of its own, which must match what the values give).
+// The tables of all three channels from their current values: the preview
+// with a chrominance shows all three, a channel not chosen yet may never
+// have had its table built, and a loaded file brings tables of its own.
 void RebuildAllTables() {
   const uint8_t mask = CorrectionState.mask;
   CorrectionState.mask = 7;
@@ -291,11 +292,16 @@ bool CorrectionDialog(const PString& imageFileName) {
              store::ImageChannel);
   CorrectionWindow window(layout, buffers);
   window.DrawAll();
-  if (!CorrectionState.channelChosen && !ChooseChannel()) {
+  // A channel chosen before is taken over; its histogram is made anew, as
+  // the image may have changed since.
+  if (CorrectionState.channelChosen) {
+    BuildHistogramWindow();
+  } else if (!ChooseChannel()) {
     process::ResetCorrection();
     CloseDialog(save);
     return false;
   }
+  RebuildAllTables();
   window.usedMask = CorrectionState.mask;
   window.DrawChanges();
   const Outcome outcome = RunKeys(window, imageFileName);

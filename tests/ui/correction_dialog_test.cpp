@@ -46,6 +46,10 @@ TEST_F(CorrectionDialog, EnterAppliesTheStepsAndEscDropsThem) {
   EXPECT_FALSE(store::ImageModified);
   EXPECT_EQ(CorrectionState.current, process::ColourCorrection{});
   EXPECT_EQ(gm_.Snap().pixels, before.pixels);
+  // The channel was taken over and the histogram made of this image.
+  uint32_t counted = 0;
+  for (uint32_t count : CorrectionState.histogram) counted += count;
+  EXPECT_EQ(counted, 40u * 30u);
 
   ChosenBefore(7);
   Keys({'+', '+', '*', kF6, '>', kEnter});
