@@ -5,7 +5,6 @@
 // as it was; a key the dialog does not know shows the help window, "~"
 // does nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "host/png.h"
 #include "store/test_machine.h"
+#include "viewer_run.h"
 
 namespace {
 
@@ -70,30 +70,17 @@ Rgb Chroma(Rgb p, int f) {
 
 class CorrectionDialogRun : public ::testing::Test {
  protected:
-  CorrectionDialogRun() {
-    for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
-  }
+  CorrectionDialogRun() { e2e::MakeViewerFolders(dir_.Path()); }
 
   void SetUp() override {
     const fs::path photo = dir_.Path() / "pics" / "photo.tif";
-    const std::string make =
-        "convert rose: -resize " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-        "! -depth 8 -type TrueColor -compress none '" + photo.string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0)
-        << "ImageMagick's convert is missing (Debian package imagemagick)";
+    ASSERT_TRUE(e2e::WriteRosePhoto(photo, kWidth, kHeight)) << e2e::kNoConvert;
     source_ = ReadRgb(photo);
     ASSERT_EQ(source_.size(), static_cast<size_t>(kWidth) * kHeight);
   }
 
   int Run(const std::string& keys) {
-    const fs::path pics = dir_.Path() / "pics";
-    const std::string command =
-        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vesa QUOLL_KEYS='" +
-        keys + "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
-        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
-        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q photo.tif >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return e2e::RunViewer(dir_.Path(), "photo.tif", keys, "vesa");
   }
 
   // The keys that save the image as an uncompressed TIFF named name.
@@ -103,12 +90,7 @@ class CorrectionDialogRun : public ::testing::Test {
 
   // A file in the picture folder, whatever case the drive gave its name.
   fs::path Saved(const std::string& name) const {
-    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) {
-      std::string n = e.path().filename().string();
-      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (n == name) return e.path();
-    }
-    return {};
+    return e2e::FindByDosName(dir_.Path() / "pics", name);
   }
 
   std::string Snap(const std::string& name) const {

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "display/graphics_fixture.h"
+#include "key_queue.h"
 #include "process/colour_correction.h"
 #include "process/image_rows.h"
 #include "scoped_value.h"
@@ -24,30 +24,10 @@
 
 namespace correction_testing {
 
-// Keys as (scan << 8 | character); reading with none left is a failure
-// and gives Esc, so a dialog that wants one key too many ends.
-inline std::deque<uint16_t> Pending;
-inline bool PendingScan = false;
-inline uint8_t Scan = 0;
-inline bool QueuePressed() { return PendingScan || !Pending.empty(); }
-inline uint8_t QueueRead() {
-  if (PendingScan) {
-    PendingScan = false;
-    return Scan;
-  }
-  if (Pending.empty()) {
-    ADD_FAILURE() << "a key was read with none left";
-    return 27;
-  }
-  const uint16_t code = Pending.front();
-  Pending.pop_front();
-  if ((code & 0xFF) == 0) {
-    PendingScan = true;
-    Scan = static_cast<uint8_t>(code >> 8);
-    return 0;
-  }
-  return static_cast<uint8_t>(code & 0xFF);
-}
+using ui_testing::Pending;
+using ui_testing::PendingScan;
+using ui_testing::QueuePressed;
+using ui_testing::QueueRead;
 
 inline constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B;
 inline constexpr uint16_t kF1 = 0x3B00, kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100, kF8 = 0x4200,
@@ -67,8 +47,7 @@ class CorrectionUiTest : public ::testing::Test {
     store::ProgressHook = [](int32_t, int32_t) {};
     store::AbortHook = store::NeverAbort;
     store::AskHook = ui::AskUntilAnswered;
-    Pending.clear();
-    PendingScan = false;
+    ui_testing::ClearQueue();
     store::ReadKeyHook = QueueRead;
     store::KeyPressedHook = QueuePressed;
     process::CorrectionState = process::CorrectionStateRecord{};
