@@ -114,8 +114,9 @@ class PreviewBuffers {
   }
   // False with "Nicht genügend Speicher" when either cannot be had.
   bool Take(PreviewSize size) {
+    const store::ImageDescRecord& d = store::ImageDesc;
     const uint32_t rowBytes = static_cast<uint32_t>(
-        std::max<int64_t>(store::ImageDesc.BytesPerRow, 3 * int64_t{size.width}));
+        std::max<int64_t>({d.BytesPerRow, 3 * int64_t{d.Width}, 3 * int64_t{size.width}}));
     return store::TryGetMem(pixels_, static_cast<uint32_t>(3 * size.width * size.height)) &&
            store::TryGetMem(row_, rowBytes);
   }
@@ -280,6 +281,14 @@ void ShowError() {
 }  // namespace
 
 bool CorrectionDialog(const PString& imageFileName) {
+  const store::ImageDescRecord& d = store::ImageDesc;
+  // The preview and the tables work on rows of 8-bit R, G, B samples.
+  if (d.Photometric != 2 || d.SamplesPerPixel != 3 || d.BitsPerSample != 8 || d.Width <= 0 ||
+      d.Height <= 0) {
+    store::LastErrorText = "Bilddatenformat nicht unterstützt"_cp437.Str();
+    ShowError();
+    return false;
+  }
   const Layout layout = PlanWindow();
   PreviewBuffers buffers;
   if (!buffers.Take(layout.preview) ||

@@ -104,6 +104,18 @@ TEST_F(CorrectionDialog, WithoutMemoryForThePreviewItSaysSoAndChangesNothing) {
   EXPECT_EQ(ImagePixels(), pixels);
 }
 
+TEST_F(CorrectionDialog, RefusesRowsThatAreNotEightBitRgb) {
+  const std::vector<uint8_t> pixels = LoadRgb(40, 30);
+  store::ImageDesc.SamplesPerPixel = 4;  // the same bytes read as 30 x 30 RGBA
+  store::ImageDesc.Width = 30;
+  ChosenBefore(7);
+  Keys({' '});
+  EXPECT_FALSE(ui::CorrectionDialog("T:\\PHOTO.TIF"));
+  EXPECT_EQ(store::LastErrorText, "Bilddatenformat nicht unterstützt"_cp437.Str());
+  EXPECT_FALSE(KeysLeft());
+  EXPECT_EQ(ImagePixels(), pixels);
+}
+
 // On a 24-bit screen the preview shows exactly the corrected pixels.
 class CorrectionPreview : public CorrectionUiTest {
  protected:
