@@ -1,5 +1,6 @@
 #include "driver/colour_commands.h"
 
+#include "driver/correction_commands.h"
 #include "driver/load_and_view.h"
 #include "driver/view_loop.h"
 #include "formats/tiff_reader.h"
@@ -47,6 +48,7 @@ void InstallColourCommands() {
   ViewCommands[static_cast<size_t>(ViewCommand::kLoadCorrectionTable)] = LoadCorrectionTable;
   ViewCommands[static_cast<size_t>(ViewCommand::kSaveCorrectionTable)] = SaveCorrectionTable;
   process::RebuildGreyPaletteHook = RebuildGreyPalette;
+  InstallCorrectionCommands();
 }
 
 }  // namespace driver

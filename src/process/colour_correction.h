@@ -68,9 +68,14 @@ bool ToggleOldNew();
 // The chrominance factor on one pixel (f = 256 leaves it).
 void ApplyChroma(uint8_t& r, uint8_t& g, uint8_t& b, int factor, const LumaTables& luma);
 
+// Asks which channels the corrections act on; false when the user
+// cancelled. Set by the user interface; unset, the mask stays as it is.
+extern bool (*ChooseChannelHook)();
+
 // The adjusters on every channel in the mask; true when a value changed.
-// A change makes the previous values neutral, so that toggling then
-// switches between the correction and none.
+// The first adjustment asks for the channels unless they were chosen (a
+// cancelled choice changes nothing). A change makes the previous values
+// neutral, so that toggling then switches between the correction and none.
 bool AdjustBrightness(int direction);
 bool AdjustContrast(int direction);
 bool AdjustMin(int direction);
