@@ -7,6 +7,7 @@
 #include "process/colour_correction_apply.h"
 #include "ui/correction_dialog.h"
 #include "ui/correction_files.h"
+#include "ui/quick_correction.h"
 #include "ui/reduce_dialog.h"
 
 namespace driver {
@@ -26,9 +27,13 @@ void CorrectionDialog(ViewState& state) {
   if (ui::CorrectionDialog(ViewedImageName)) state.Redraw = true;
 }
 
-// A loaded correction waits in the correction state until the dialog (or a
-// command that applies a pending correction) makes it part of the image.
-void LoadCorrectionTable(ViewState&) { ui::LoadCorrectionDialog(ViewedImageName); }
+// Grey and palette images show a loaded correction at once through their
+// palette; on true-colour images it waits for the dialog (or a command that
+// applies a pending correction) to make it part of the image.
+void LoadCorrectionTable(ViewState& state) {
+  if (!ui::LoadCorrectionDialog(ViewedImageName) || TrueColourImage()) return;
+  if (ui::QuickCorrectPalette()) state.Redraw = true;
+}
 
 void SaveCorrectionTable(ViewState&) { ui::SaveCorrectionDialog(ViewedImageName); }
 

@@ -166,16 +166,6 @@ class CorrectionWindow {
   const process::LumaTables luma_;
 };
 
-// The tables of all three channels from their current values: the preview
-// with a chrominance shows all three, a channel not chosen yet may never
-// have had its table built, and a loaded file brings tables of its own.
-void RebuildAllTables() {
-  const uint8_t mask = CorrectionState.mask;
-  CorrectionState.mask = 7;
-  process::BuildTables();
-  CorrectionState.mask = mask;
-}
-
 // Channels whose correction is not neutral.
 uint8_t CorrectedChannels() {
   uint8_t mask = 0;
@@ -260,7 +250,6 @@ Outcome RunKeys(CorrectionWindow& window, const PString& imageFileName) {
       window.usedMask |= CorrectionState.mask;
     } else if (key == kCtrlL) {
       if (LoadCorrectionDialog(imageFileName)) {
-        RebuildAllTables();
         window.usedMask |= CorrectedChannels();
         changed = true;
       }
@@ -310,7 +299,9 @@ bool CorrectionDialog(const PString& imageFileName) {
     CloseDialog(save);
     return false;
   }
-  RebuildAllTables();
+  // All three tables: the preview shows them with a chrominance, and a
+  // channel not chosen yet may never have had its own built.
+  process::BuildAllTables();
   window.usedMask = CorrectionState.mask;
   window.DrawChanges();
   const Outcome outcome = RunKeys(window, imageFileName);

@@ -63,7 +63,11 @@ bool LoadCorrectionDialog(const PString& imageFileName) {
   PString name = CorrectionName(directory, imageFileName);
   return InFileWindow("Farbkorrektur laden", name, false, [](const PString& chosen) {
     CorrectionDirectory = DirectoryOf(chosen);
-    return process::LoadCorrectionFile(chosen);
+    if (!process::LoadCorrectionFile(chosen)) return false;
+    // The tables follow the values the file holds (a file may mark its
+    // tables as stale, or hold tables its values do not give).
+    process::BuildAllTables();
+    return true;
   });
 }
 

@@ -16,7 +16,8 @@ extern store::PString CorrectionDirectory;
 bool SaveCorrectionDialog(const store::PString& imageFileName);
 // Proposes the image's name with ".QCC" in CorrectionDirectory (the
 // image's directory before a first load). True when a correction was
-// loaded; a failed load leaves the correction as it was.
+// loaded (its tables built from its values); a failed load leaves the
+// correction as it was.
 bool LoadCorrectionDialog(const store::PString& imageFileName);
 
 }  // namespace ui

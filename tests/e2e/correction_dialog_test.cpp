@@ -172,6 +172,28 @@ TEST_F(CorrectionDialogRun, ACorrectionFileLoadedInANewRunGivesTheSamePixels) {
   EXPECT_EQ(ReadRgb(Saved("DIALOG.TIF")), first);
 }
 
+TEST_F(CorrectionDialogRun, GreyImagesSaveAndLoadTheirCorrectionFromTheView) {
+  // The view's Ctrl-S and Ctrl-L on a grey image: the correction saved
+  // after two steps, loaded in a new run and saved with the image, gives
+  // the image the steps gave.
+  const std::string make =
+      "convert -size 64x48 gradient:black-white -depth 8 -type Grayscale "
+      "-compress none '" +
+      (dir_.Path() / "pics" / "grey.tif").string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << e2e::kNoConvert;
+  ASSERT_EQ(e2e::RunViewer(dir_.Path(), "grey.tif",
+                           "+*{Ctrl-S}{Enter}{Enter}" + SaveAs("STEPS.TIF") + "{Esc}"),
+            0);
+  ASSERT_FALSE(Saved("GREY.QCC").empty());
+  ASSERT_EQ(e2e::RunViewer(dir_.Path(), "grey.tif",
+                           "{Ctrl-L}{Enter}{Enter}" + SaveAs("LOADED.TIF") + "{Esc}"),
+            0);
+  const std::vector<Rgb> steps = ReadRgb(Saved("STEPS.TIF"));
+  ASSERT_EQ(steps.size(), 64u * 48);
+  EXPECT_NE(steps, ReadRgb(Saved("GREY.TIF")));
+  EXPECT_EQ(ReadRgb(Saved("LOADED.TIF")), steps);
+}
+
 TEST_F(CorrectionDialogRun, EscLeavesTheImageUnchanged) {
   // The image stays unchanged: leaving it asks nothing, and what is saved
   // is the source.

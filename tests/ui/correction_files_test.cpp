@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "correction_fixture.h"
 #include "process/colour_correction.h"
@@ -58,6 +60,30 @@ TEST_F(CorrectionFiles, SavedUnderTheImageNameAndLoadedFromTheLastDirectory) {
   EXPECT_TRUE(ui::LoadCorrectionDialog("T:\\PHOTO.TIF"));
   EXPECT_EQ(CorrectionState.current, saved);
   EXPECT_FALSE(KeysLeft());
+}
+
+TEST_F(CorrectionFiles, ALoadedCorrectionTakesTheTablesItsValuesGive) {
+  LoadRgb(4, 4);
+  CorrectionState.mask = 2;
+  process::AdjustBrightness(-1);
+  Keys({kEnter, kEnter});
+  ASSERT_TRUE(ui::SaveCorrectionDialog("T:\\PHOTO.TIF"));
+  // Tables spoilt and marked stale in the file.
+  std::vector<uint8_t> file(813);
+  std::ifstream(HostPath("photo.qcc"), std::ios::binary)
+      .read(reinterpret_cast<char*>(file.data()), 813);
+  std::fill(file.begin() + 44, file.begin() + 812, 0x55);
+  file[812] = 0;
+  WriteFile("photo.qcc", file);
+  process::ResetCorrection();
+  Keys({kEnter, kEnter});
+  ASSERT_TRUE(ui::LoadCorrectionDialog("T:\\PHOTO.TIF"));
+  for (int ch = 0; ch < 3; ++ch)
+    EXPECT_EQ(CorrectionState.tables[ch],
+              process::BuildChannelTable(CorrectionState.current.channel[ch]))
+        << ch;
+  EXPECT_EQ(CorrectionState.current.channel[1].brightness, -4);
+  EXPECT_EQ(CorrectionState.tablesValid, 1);
 }
 
 TEST_F(CorrectionFiles, ARefusedFileIsShownUntilAKeyAndChangesNothing) {
