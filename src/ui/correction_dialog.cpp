@@ -133,13 +133,6 @@ class CorrectionWindow {
   CorrectionWindow(const Layout& layout, const PreviewBuffers& buffers)
       : l_(layout), buffers_(buffers), luma_(process::BuildLumaTables(7)) {}
 
-  void DrawAll() {
-    UseDialogColour(DialogColour::kBody);
-    display::Bar(l_.x1 + 2, l_.y1 + 2 + TitleBarHeight(), l_.x2 - 2, l_.y2 - 2);
-    DrawButtons(l_);
-    DrawChanges();
-  }
-
   // The panels and the preview after the correction changed.
   void DrawChanges() {
     DrawHistogramPanel(l_.panelX, l_.panelY, l_.panelWidth, CorrectionState.histogramHeights.data(),
@@ -285,11 +278,16 @@ bool CorrectionDialog(const PString& imageFileName) {
     ShowError();
     return false;
   }
+  // All three tables: the preview shows them with a chrominance, and a
+  // channel not chosen yet may never have had its own built.
+  process::BuildAllTables();
   DialogSave save;
   DrawWindow(save, "Farbkorrektur", layout.x1, layout.y1, layout.x2, layout.y2, true,
              store::ImageChannel);
+  DrawButtons(layout);
   CorrectionWindow window(layout, buffers);
-  window.DrawAll();
+  window.usedMask = CorrectionState.mask;
+  window.DrawPreview();
   // A channel chosen before is taken over; its histogram is made anew, as
   // the image may have changed since.
   if (CorrectionState.channelChosen) {
@@ -299,9 +297,6 @@ bool CorrectionDialog(const PString& imageFileName) {
     CloseDialog(save);
     return false;
   }
-  // All three tables: the preview shows them with a chrominance, and a
-  // channel not chosen yet may never have had its own built.
-  process::BuildAllTables();
   window.usedMask = CorrectionState.mask;
   window.DrawChanges();
   const Outcome outcome = RunKeys(window, imageFileName);
