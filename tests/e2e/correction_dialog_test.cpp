@@ -2,8 +2,9 @@
 // in the "Farbkorrektur" dialog: steps applied with Enter are in the saved
 // TIFF exactly as the correction formula gives them; a correction saved as
 // .QCC and loaded in a new run gives the same pixels; Esc leaves the image
-// as it was; a key the dialog does not know shows the help window, "~"
-// does nothing.
+// as it was; a key the dialog does not know shows the help window (the one
+// "T" shows in the view), "~" does nothing; grey images save and load their
+// correction from the view.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -224,6 +225,18 @@ TEST_F(CorrectionDialogRun, AnUnknownKeyShowsTheHelpWindowAndTildeNothing) {
   EXPECT_GT(titleRows(dialog), 0);
   EXPECT_GT(titleRows(help), titleRows(dialog));
   EXPECT_EQ(after.pixels, dialog.pixels);
+
+  // "T" in the view shows the same window: its middle is the same.
+  ASSERT_EQ(Run("T" + Snap("view.png") + "q{Esc}"), 0);
+  const machine::Frame view = Frame("view.png");
+  ASSERT_EQ(view.width, help.width);
+  int differ = 0;
+  for (int y = help.height / 2 - 100; y < help.height / 2 + 100; ++y)
+    for (int x = help.width / 2 - 100; x < help.width / 2 + 100; ++x)
+      differ += view.pixels[static_cast<size_t>(y) * view.width + x] !=
+                help.pixels[static_cast<size_t>(y) * help.width + x];
+  EXPECT_EQ(differ, 0);
+  EXPECT_NE(view.pixels, help.pixels) << "the windows stand over different screens";
 }
 
 }  // namespace
