@@ -5,6 +5,7 @@
 
 #include "machine/cp437.h"
 #include "print/raster_engine.h"
+#include "process/colour_correction_apply.h"
 #include "process/image_rows.h"
 #include "process/kept_tags.h"
 #include "store/channels.h"
@@ -116,12 +117,14 @@ bool HalftoneDialog() {
         d.Width > 0 ? std::max<int64_t>(int64_t{width} * d.Height / d.Width, 1) : 1;
     ui::WriteLine("     ->Rasterpunkte (vertik.): " + std::to_string(height));
     ui::WriteLine("Rasterung läuft..."_cp437);
+    const bool corrected = process::ApplyPendingCorrection();
     changed = HalftoneImage(d, static_cast<uint32_t>(width),
                             static_cast<uint32_t>(std::min<int64_t>(height, INT32_MAX)));
     if (!changed) {
       ui::WriteLine(store::LastErrorText);
       ui::PressAnyKey();
     }
+    changed = changed || corrected;
   }
   ui::CloseDialog(save);
   process::SeekImageEnd();

@@ -8,6 +8,7 @@
 #include "print/pcl.h"
 #include "print/postscript.h"
 #include "print/printers.h"
+#include "process/colour_correction_apply.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/files.h"
@@ -148,7 +149,9 @@ void PrintDialog(const PString& imageFileName, bool& changed) {
     ui::WriteLine("Ausgabe läuft..."_cp437);
     const store::AskProc previous = store::AskHook;
     store::AskHook = AskInPrintWindow;
-    // The drivers read the rows from the channel's position on.
+    // A pending colour correction is printed as part of the image; the
+    // drivers read the rows from the channel's position on.
+    changed = process::ApplyPendingCorrection();
     store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
     const bool printed = DispatchPrint(job);
     store::AskHook = previous;

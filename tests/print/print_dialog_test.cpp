@@ -17,6 +17,7 @@
 #include "print/print_output.h"
 #include "print/print_test_support.h"
 #include "print/printers.h"
+#include "process/colour_correction.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/hooks.h"
@@ -83,10 +84,10 @@ class PrintDialogTest : public ::testing::Test {
     Pending.clear();
   }
   void Type(std::string_view keys) { Pending.insert(Pending.end(), keys.begin(), keys.end()); }
-  void Dialog() {
-    bool changed = true;
+  void Dialog(bool expectChanged = false) {
+    bool changed = !expectChanged;
     print::PrintDialog("T:\\BILD.TIF", changed);
-    EXPECT_FALSE(changed);
+    EXPECT_EQ(changed, expectChanged);
     EXPECT_TRUE(Pending.empty()) << Pending.size() << " keys left";
   }
 
@@ -175,6 +176,30 @@ TEST_F(PrintDialogTest, PclPrintersGetTheLayoutOfTheDialog) {
     EXPECT_EQ(s.rasters[0].x, 0);
     EXPECT_EQ(s.rasters[0].rows.size(), static_cast<size_t>(std::lround(105 * p.dpi / 25.4)));
   }
+}
+
+TEST_F(PrintDialogTest, APendingCorrectionIsPrintedAsPartOfTheImage) {
+  Open();
+  print::Settings.printer = 6;
+  print::Settings.output = print::kOutputFile;
+  const std::string file = dir_ + "/bild.prn";
+  auto print = [&](bool corrected) {
+    fs::remove(file);
+    Type("\r\r\r\r\r\r");
+    Dialog(corrected);
+    return ReadFile(file);
+  };
+  const std::string plain = print(false);
+  process::ResetCorrection();
+  process::CorrectionState.current.channel[0].brightness = 60;
+  process::CorrectionState.current.channel[1].brightness = 60;
+  process::CorrectionState.current.channel[2].brightness = 60;
+  process::BuildTables();
+  process::CorrectionState.pending = true;
+  const std::string corrected = print(true);
+  EXPECT_NE(corrected, plain);
+  EXPECT_EQ(print(false), corrected);  // the image itself was corrected
+  process::ResetCorrection();
 }
 
 TEST_F(PrintDialogTest, UnbuiltDriverReportsUnsupported) {
