@@ -39,13 +39,7 @@ void ChooseChannel(ViewState&) { ui::ChooseChannel(); }
 // Tables read from a correction file that marks them as stale.
 bool CurvesStale() { return process::CorrectionState.tablesValid == 0; }
 
-void RecomputeCurves(ViewState&) {
-  process::CorrectionStateRecord& s = process::CorrectionState;
-  const uint8_t mask = s.mask;
-  s.mask = 7;
-  process::BuildTables();
-  s.mask = mask;
-}
+void RecomputeCurves(ViewState&) { process::BuildAllTables(); }
 
 void CorrectionStartup() {
   process::ResetCorrection();

@@ -109,6 +109,12 @@ void BuildTables() {
   CorrectionState.tablesValid = 1;
 }
 
+void BuildAllTables() {
+  for (int ch = 0; ch < 3; ++ch)
+    CorrectionState.tables[ch] = BuildChannelTable(CorrectionState.current.channel[ch]);
+  CorrectionState.tablesValid = 1;
+}
+
 void ResetCorrection() {
   CorrectionState.current = ColourCorrection{};
   CorrectionState.mask = 7;
@@ -119,10 +125,7 @@ void ResetCorrection() {
 bool ToggleOldNew() {
   if (CorrectionState.current == CorrectionState.previous) return false;
   std::swap(CorrectionState.current, CorrectionState.previous);
-  const uint8_t mask = CorrectionState.mask;
-  CorrectionState.mask = 7;
-  BuildTables();
-  CorrectionState.mask = mask;
+  BuildAllTables();
   return true;
 }
 

@@ -60,6 +60,8 @@ LumaTables BuildLumaTables(uint8_t mask);
 ChannelTable BuildChannelTable(const ChannelCorrection& c);
 // Rebuilds the tables of the channels in the mask.
 void BuildTables();
+// Rebuilds all three tables, whatever the mask.
+void BuildAllTables();
 // Every channel neutral, mask 7, tables rebuilt, previous = current.
 void ResetCorrection();
 // Exchanges current and previous values when they differ.

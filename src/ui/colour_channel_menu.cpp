@@ -50,13 +50,13 @@ bool ShowFailure() {
   return false;
 }
 
+}  // namespace
+
 bool BuildHistogramWindow() {
   CorrectionWindow window("Histogrammerzeugung", 30, 2);
   WriteLine("Moment bitte...");
   return process::BuildHistogram() || ShowFailure();
 }
-
-}  // namespace
 
 bool ChooseChannel() {
   process::CorrectionStateRecord& state = process::CorrectionState;

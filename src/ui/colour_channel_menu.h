@@ -11,6 +11,9 @@ namespace ui {
 // "Histogrammerzeugung"; grey images of one bit have none), the tables are
 // rebuilt and the correction counts as pending.
 bool ChooseChannel();
+// The histogram of the current image built in the window
+// "Histogrammerzeugung"; a failure is shown there.
+bool BuildHistogramWindow();
 
 // The correction made part of the image in the window
 // "Graustufen-/Farbkorrektur"; a failure is shown there.

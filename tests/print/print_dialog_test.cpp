@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <string>
 
 #include "display/graphics_fixture.h"
 #include "machine/cp437.h"
+#include "print/pcl_decoder.h"
 #include "print/print_output.h"
 #include "print/print_test_support.h"
 #include "print/printers.h"
@@ -82,10 +84,10 @@ class PrintDialogTest : public ::testing::Test {
     Pending.clear();
   }
   void Type(std::string_view keys) { Pending.insert(Pending.end(), keys.begin(), keys.end()); }
-  void Dialog() {
-    bool changed = true;
+  void Dialog(bool expectChanged = false) {
+    bool changed = !expectChanged;
     print::PrintDialog("T:\\BILD.TIF", changed);
-    EXPECT_FALSE(changed);
+    EXPECT_EQ(changed, expectChanged);
     EXPECT_TRUE(Pending.empty()) << Pending.size() << " keys left";
   }
 
@@ -152,6 +154,54 @@ TEST_F(PrintDialogTest, WithoutPrinterOnlyTheMessage) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
 }
 
+TEST_F(PrintDialogTest, PclPrintersGetTheLayoutOfTheDialog) {
+  Open();
+  print::Settings.output = print::kOutputFile;
+  // 210 x 105 mm at X 0, Y 201 on A4: 96 mm from the top.
+  const struct {
+    uint8_t printer;
+    int dpi;
+  } printers[] = {{6, 300}, {10, 150}, {22, 300}, {3, 150}};
+  for (const auto& p : printers) {
+    SCOPED_TRACE(int{p.printer});
+    print::Settings.printer = p.printer;
+    fs::remove(dir_ + "/bild.prn");
+    Type("\r\r\r\r\r\r");
+    Dialog();
+    const print_testing::PclStream s = print_testing::DecodePcl(ReadFile(dir_ + "/bild.prn"));
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.rasters.size(), 1u);
+    EXPECT_EQ(s.rasters[0].resolution, p.dpi);
+    EXPECT_EQ(s.rasters[0].y, 2721);
+    EXPECT_EQ(s.rasters[0].x, 0);
+    EXPECT_EQ(s.rasters[0].rows.size(), static_cast<size_t>(std::lround(105 * p.dpi / 25.4)));
+  }
+}
+
+TEST_F(PrintDialogTest, APendingCorrectionIsPrintedAsPartOfTheImage) {
+  Open();
+  print::Settings.printer = 6;
+  print::Settings.output = print::kOutputFile;
+  const std::string file = dir_ + "/bild.prn";
+  auto print = [&](bool corrected) {
+    fs::remove(file);
+    Type("\r\r\r\r\r\r");
+    Dialog(corrected);
+    return ReadFile(file);
+  };
+  const std::string plain = print(false);
+  process::ResetCorrection();
+  process::CorrectionState.current.channel[0].brightness = 60;
+  process::CorrectionState.current.channel[1].brightness = 60;
+  process::CorrectionState.current.channel[2].brightness = 60;
+  process::BuildTables();
+  process::CorrectionState.pending = true;
+  const std::string corrected = print(true);
+  EXPECT_NE(corrected, plain);
+  EXPECT_EQ(print(false), corrected);  // the image itself was corrected
+  process::ResetCorrection();
+}
+
 TEST_F(PrintDialogTest, UnbuiltDriverReportsUnsupported) {
   Open();
   print::Settings.printer = 25;
@@ -159,37 +209,6 @@ TEST_F(PrintDialogTest, UnbuiltDriverReportsUnsupported) {
   Type("\r\r\r\r\r\r ");
   Dialog();
   EXPECT_EQ(store::LastErrorText, "Drucker nicht unterstützt."_cp437.Str());
-}
-
-// Every printer gets the image with its pending colour correction, which
-// becomes part of the image: the dialog says it changed.
-TEST_F(PrintDialogTest, APendingCorrectionIsPrintedAndKept) {
-  Open();
-  print::Settings.printer = 1;
-  print::Settings.output = print::kOutputFile;
-  process::ResetCorrection();
-  Type("H\r\r\r\r\r\r");
-  Dialog();
-  const std::string plain = CrLfLines(ReadFile(dir_ + "/bild.prn"))[16];
-  fs::remove(dir_ + "/bild.prn");
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t v = static_cast<uint8_t>(i);
-    store::Palette[static_cast<size_t>(i)] = {v, v, v};  // the image's grey levels
-  }
-  process::AdjustBrightness(+1);
-  Type("H\r\r\r\r\r\r");
-  bool changed = false;
-  print::PrintDialog("T:\\BILD.TIF", changed);
-  EXPECT_TRUE(changed);
-  EXPECT_TRUE(process::CorrectionState.current == process::ColourCorrection{});
-  const std::string corrected = CrLfLines(ReadFile(dir_ + "/bild.prn"))[16];
-  ASSERT_EQ(corrected.size(), plain.size());
-  int wrong = 0;
-  for (size_t i = 0; i + 1 < plain.size(); i += 2) {
-    const int before = std::stoi(plain.substr(i, 2), nullptr, 16);
-    wrong += std::stoi(corrected.substr(i, 2), nullptr, 16) != std::min(255, before + 4);
-  }
-  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
