@@ -103,21 +103,19 @@ bool ApplyToRgb(const store::ImageDescRecord& d) {
     values[c] = masked ? CorrectionState.current.channel[c] : ChannelCorrection{};
   }
   const int chroma = CorrectionState.current.chroma;
-  const LumaTables luma = BuildLumaTables(7);
+  const ChromaMapper chromaMapper(chroma);
   const int32_t pixels = static_cast<int32_t>(std::min<int64_t>(d.Width, d.BytesPerRow / 3));
+  const size_t rowBytes = static_cast<size_t>(pixels) * 3;
   const RgbRowMapper mapper(tables, values, int64_t{d.Height} * d.BytesPerRow);
+  // Rows without padding are mapped as one run.
   const bool packed = int64_t{pixels} * 3 == d.BytesPerRow;
   return RewriteBlocks(d, [&](uint8_t* block, int32_t rows) {
-    // Rows without padding are mapped as one run.
-    if (packed) mapper.Map(block, static_cast<size_t>(rows) * d.BytesPerRow);
-    for (int32_t r = 0; r < rows; ++r) {
-      uint8_t* row = block + int64_t{r} * d.BytesPerRow;
-      if (!packed) mapper.Map(row, static_cast<size_t>(pixels) * 3);
-      if (chroma == 256) continue;
-      for (int32_t x = 0; x < pixels; ++x) {
-        uint8_t* p = row + 3 * static_cast<size_t>(x);
-        ApplyChroma(p[0], p[1], p[2], chroma, luma);
-      }
+    const size_t runs = packed ? 1 : static_cast<size_t>(rows);
+    const size_t run = packed ? rowBytes * static_cast<size_t>(rows) : rowBytes;
+    for (size_t r = 0; r < runs; ++r) {
+      uint8_t* bytes = block + r * static_cast<size_t>(d.BytesPerRow);
+      mapper.Map(bytes, run);
+      if (chroma != 256) chromaMapper.Map(bytes, run);
     }
   });
 }

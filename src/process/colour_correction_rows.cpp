@@ -130,4 +130,19 @@ void RgbRowMapper::MapByTables(uint8_t* p, size_t count) const {
   }
 }
 
+ChromaMapper::ChromaMapper(int factor) : luma_(BuildLumaTables(7)) {
+  for (int c = 0; c < 256; ++c) scaled_[static_cast<size_t>(c)] = c * factor >> 8;
+  for (int y = 0; y < 3 * 256; ++y) grey_[static_cast<size_t>(y)] = y * (256 - factor) >> 8;
+}
+
+void ChromaMapper::Map(uint8_t* p, size_t count) const {
+  const auto &lr = luma_.t[0], &lg = luma_.t[1], &lb = luma_.t[2];
+  for (size_t at = 0; at + 3 <= count; at += 3, p += 3) {
+    // Each luminance share is at most its input, so the sum stays below 768.
+    const int32_t grey = grey_[static_cast<size_t>(lr[p[0]] + lg[p[1]] + lb[p[2]])];
+    for (int c = 0; c < 3; ++c)
+      p[c] = static_cast<uint8_t>(std::clamp(scaled_[p[c]] + grey, 0, 255));
+  }
+}
+
 }  // namespace process

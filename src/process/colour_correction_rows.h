@@ -45,4 +45,17 @@ class RgbRowMapper {
   std::vector<uint16_t> pairs_;
 };
 
+// The chrominance factor on interleaved R, G, B bytes, as ApplyChroma with
+// the luminance of all three channels gives it, through tables.
+class ChromaMapper {
+ public:
+  explicit ChromaMapper(int factor);
+  void Map(uint8_t* bytes, size_t count) const;
+
+ private:
+  LumaTables luma_;
+  std::array<int32_t, 256> scaled_{};    // c x factor >> 8
+  std::array<int32_t, 3 * 256> grey_{};  // Y x (256 - factor) >> 8
+};
+
 }  // namespace process

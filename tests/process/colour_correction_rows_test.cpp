@@ -90,5 +90,20 @@ TEST(RgbRowMapper, ComputesOnlyTablesThatAreTheirValuesLine) {
   EXPECT_FALSE(RgbRowMapper(tables, gamma, 0).ByLines());
 }
 
+TEST(ChromaMapper, GivesWhatApplyChromaGivesEachPixel) {
+  const LumaTables luma = BuildLumaTables(7);
+  std::mt19937 random(3);
+  std::vector<uint8_t> bytes(3 * 5000);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  bytes[0] = 255, bytes[1] = 255, bytes[2] = 255;
+  for (int factor : {0, 1, 100, 255, 257, 300, 4096, 32512}) {
+    std::vector<uint8_t> want = bytes, got = bytes;
+    for (size_t i = 0; i < want.size(); i += 3)
+      ApplyChroma(want[i], want[i + 1], want[i + 2], factor, luma);
+    ChromaMapper(factor).Map(got.data(), got.size());
+    EXPECT_EQ(got, want) << factor;
+  }
+}
+
 }  // namespace
 }  // namespace process
