@@ -221,6 +221,15 @@ TEST_F(CorrectionFromTheViewLoop, TheScreenFollowsEachStep) {
   EXPECT_NEAR(static_cast<int>(corrected), 120, 4);
   EXPECT_EQ(centre("c.png"), loaded);
   EXPECT_EQ(centre("d.png"), corrected);
+
+  // "I": the image mirrored through its curve, and the black surround
+  // (drawn with the entry nearest to black, which turned white) becomes
+  // white with it.
+  ASSERT_EQ(Run("flat.tif", "I" + snap("i.png") + SaveAs("FLAT3.TIF")), 0);
+  machine::Frame f;
+  ASSERT_TRUE(host::ReadPng((dir_.Path() / "i.png").string(), f));
+  EXPECT_NEAR(static_cast<int>(f.pixels[f.pixels.size() / 2 + f.width / 2] & 0xFF), 156, 4);
+  EXPECT_EQ(f.pixels[0] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(CorrectionFromTheViewLoop, BilevelImagesRefuseTheSteps) {
