@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,6 +231,19 @@ TEST_F(CorrectionFromTheViewLoop, TheScreenFollowsEachStep) {
   ASSERT_TRUE(host::ReadPng((dir_.Path() / "i.png").string(), f));
   EXPECT_NEAR(static_cast<int>(f.pixels[f.pixels.size() / 2 + f.width / 2] & 0xFF), 156, 4);
   EXPECT_EQ(f.pixels[0] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// A correction left unapplied on one image (leaving it without saving)
+// does not follow into the next image's save.
+TEST_F(CorrectionFromTheViewLoop, EachImageStartsWithoutACorrection) {
+  Make("-size 64x48 'xc:gray(100)' -depth 8 -type Grayscale", "flat.tif");
+  Make("-size 64x48 'xc:gray(60)' -depth 8 -type Grayscale", "dark.tif");
+  std::ofstream(dir_.Path() / "pics" / "list.lst") << "FLAT.TIF\r\nDARK.TIF\r\n";
+  ASSERT_EQ(Run("@list.lst", "+++{Esc}N" + SaveAs("DARK2.TIF")), 0);
+  const Tiff saved = Read("DARK2.TIF");
+  ASSERT_FALSE(saved.pixels.empty());
+  EXPECT_EQ(saved.pixels.front(), 60);
+  EXPECT_EQ(saved.pixels.back(), 60);
 }
 
 TEST_F(CorrectionFromTheViewLoop, BilevelImagesRefuseTheSteps) {
