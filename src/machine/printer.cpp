@@ -119,6 +119,7 @@ void PrinterPorts::Int17(Registers& regs) {
   Sink* sink = SinkFor("LPT" + std::to_string(regs.dx + 1));
   switch (regs.AH()) {
     case 0x00: {
+      machine_.NoteActivity();  // a print loop that polls the keyboard is not idle
       char c = static_cast<char>(regs.AL());
       bool ok = sink && Put(*sink, std::string_view(&c, 1));
       regs.SetAH(ok ? Status(sink) : static_cast<uint8_t>(Status(sink) | kStatusTimeout));

@@ -18,16 +18,31 @@ namespace print {
 PString PrePrintName;
 PString PostPrintName;
 bool PrintAborted = false;
+bool SkipOutputQuestion = false;
 
 namespace {
+
+constexpr uint32_t kPrintFileBufferBytes = 65536;
+// The wait after a write that took nothing, before it is tried again.
+constexpr int32_t kRetryWaitMs = 2500;
+// Raster sends between two abort checks, and the size that is always
+// checked first.
+constexpr uint32_t kBlocksPerAbortCheck = 16;
+constexpr uint32_t kLargeBlockBytes = 4096;
+// Printer status bits (int 17h AH): the masked status of a printer that
+// took the byte is "selected" alone.
+constexpr uint8_t kStatusIoError = 0x08, kStatusSelected = 0x10, kStatusOutOfPaper = 0x20;
+constexpr uint8_t kStatusMask = 0x39, kStatusAccepted = 0x10;
 
 machine::DosServices& Dos() { return machine::Machine::Current().Dos(); }
 
 struct Channel {
   std::unique_ptr<formats::BufferedFile> file;  // a print file
+  int lpt = -1;                                 // else printer port 0-2
   uint16_t device = 0;                          // else a DOS device handle
   bool open = false;
-  bool failed = false;
+  bool failed = false;  // a write failed: the print file is not kept
+  uint32_t rasterBlocks = 0;
 };
 Channel Output;
 
@@ -41,12 +56,12 @@ int LptNumber(const PString& name) {
 
 bool IsDevice(const PString& name) {
   const PString upper = store::UpperStr(name);
-  return LptNumber(name) >= 0 || upper == "COM1" || upper == "COM2" || upper == "PRN";
+  return upper == "COM1" || upper == "COM2" || upper == "PRN";
 }
 
-uint8_t LptStatus(int port) {
+uint8_t LptCall(int port, uint8_t function, uint8_t byte = 0) {
   machine::Registers r;
-  r.ax = 0x0200;
+  r.ax = static_cast<uint16_t>(function << 8 | byte);
   r.dx = static_cast<uint16_t>(port);
   machine::Machine::Current().Intr(0x17, r);
   return r.AH();
@@ -56,13 +71,13 @@ uint8_t LptStatus(int port) {
 // to end the job.
 bool PrinterNotReady(int port) {
   for (;;) {
-    const uint8_t status = LptStatus(port);
+    const uint8_t status = LptCall(port, 0x02);
     std::string_view question;
-    if ((status & 0x10) == 0)
+    if ((status & kStatusSelected) == 0)
       question = "Drucker nicht bereit - abbrechen";
-    else if (status & 0x20)
+    else if (status & kStatusOutOfPaper)
       question = "Kein Papier - abbrechen";
-    else if (status & 0x08)
+    else if (status & kStatusIoError)
       question = "I/O Fehler - abbrechen";
     else
       return false;
@@ -75,10 +90,55 @@ void Abort() {
   if (store::LastErrorText.empty()) store::LastErrorText = "Druckvorgang abgebrochen";
 }
 
-bool Write(const void* data, uint32_t count) {
-  if (Output.file) return Output.file->BufferedWrite(data, count);
+// A file or device that refuses a write: the user may end the program;
+// otherwise nothing counts as written.
+uint32_t OutputDeviceFailed() {
+  Output.failed = true;
+  if (store::AskHook("Ausgabegerät nicht ansprechbar - abbrechen"_cp437)) {
+    if (Output.file) Output.file->BufferedDiscard();
+    machine::Machine::Current().Terminate(1);
+  }
+  return 0;
+}
+
+// One write of the channel: the number of bytes it took.
+uint32_t Write(const uint8_t* data, uint32_t count) {
+  if (Output.lpt >= 0) {
+    uint32_t sent = 0;
+    while (sent < count && (LptCall(Output.lpt, 0x00, data[sent]) & kStatusMask) == kStatusAccepted)
+      ++sent;
+    return sent;
+  }
+  if (Output.file) return Output.file->BufferedWrite(data, count) ? count : OutputDeviceFailed();
   machine::DosResult<uint32_t> r = Dos().Write(Output.device, data, count);
-  return r.Ok() && r.value == count;
+  if (r.Ok() && r.value > 0) return r.value;
+  return OutputDeviceFailed();
+}
+
+// The bytes through the channel, retried while it takes nothing.
+void Send(const uint8_t* data, uint32_t count) {
+  while (count > 0 && !PrintAborted) {
+    const uint32_t taken = Write(data, count);
+    data += taken;
+    count -= taken;
+    if (count == 0 || taken > 0) continue;
+    bool givenUp;
+    if (SkipOutputQuestion) {
+      givenUp = store::AbortHook();
+    } else {
+      givenUp = store::AskHook("Ausgabe nicht möglich - ignorieren"_cp437);
+      if (givenUp) {
+        store::LastErrorText = "Fehler bei Ausgabe!";
+        if (store::AskHook("Druckvorgang abbrechen")) Abort();
+      }
+    }
+    store::WaitMs(kRetryWaitMs);
+    if (givenUp) return;
+    if (store::AbortHook()) {
+      store::LastErrorText = "Druckvorgang abgebrochen";
+      Abort();
+    }
+  }
 }
 
 // Sends a file's bytes unchanged; a missing file is skipped.
@@ -101,12 +161,13 @@ bool OpenPrintOutput(const PString& name) {
   Output = Channel{};
   PrintAborted = false;
   store::LastErrorText.clear();
-  const int port = LptNumber(name);
-  if (port >= 0 && PrinterNotReady(port)) {
-    Abort();
-    return false;
-  }
-  if (IsDevice(name)) {
+  Output.lpt = LptNumber(name);
+  if (Output.lpt >= 0) {
+    if (PrinterNotReady(Output.lpt)) {
+      Abort();
+      return false;
+    }
+  } else if (IsDevice(name)) {
     machine::DosResult<uint16_t> h = Dos().Open(store::UpperStr(name), machine::kOpenWrite);
     if (!h.Ok()) {
       store::LastErrorText = "Fehler bei Ausgabe!";
@@ -115,7 +176,7 @@ bool OpenPrintOutput(const PString& name) {
     Output.device = h.value;
   } else {
     Output.file = std::make_unique<formats::BufferedFile>();
-    Output.file->BufferedAssign(name);
+    Output.file->BufferedAssign(name, kPrintFileBufferBytes);
     if (!Output.file->BufferedRewrite()) {
       if (!Output.file->ErrorText()) store::LastErrorText = "Fehler bei Ausgabe!";
       Output.file.reset();
@@ -128,17 +189,16 @@ bool OpenPrintOutput(const PString& name) {
 
 bool PrintSendRaw(const void* data, uint32_t count) {
   if (PrintAborted || !Output.open) return false;
-  if (count == 0) return true;
-  if (Write(data, count)) return true;
-  Output.failed = true;
-  if (Output.file) Output.file->ErrorText();
-  if (store::LastErrorText.empty()) store::LastErrorText = "Fehler bei Ausgabe!";
-  PrintAborted = true;
-  return false;
+  if ((++Output.rasterBlocks % kBlocksPerAbortCheck == 0 || count >= kLargeBlockBytes) &&
+      PrintAbortCheck())
+    return false;
+  Send(static_cast<const uint8_t*>(data), count);
+  return !PrintAborted;
 }
 
 void PrintSend(std::string_view bytes) {
-  PrintSendRaw(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!Output.open) return;
+  Send(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
 bool ClosePrintOutput() {
@@ -146,14 +206,14 @@ bool ClosePrintOutput() {
   Output.open = false;
   bool ok = !PrintAborted && !Output.failed;
   if (Output.file) {
-    if (ok) {
-      ok = Output.file->BufferedCommit();
-      if (!ok) Output.file->ErrorText();
-    } else {
+    // A print file that missed bytes is not kept; its DOS error says why.
+    if (ok) ok = Output.file->BufferedCommit();
+    if (!ok) {
       Output.file->BufferedDiscard();
+      Output.file->ErrorText();
     }
     Output.file.reset();
-  } else {
+  } else if (Output.lpt < 0) {
     Dos().Close(Output.device);
   }
   return ok;
