@@ -1,15 +1,31 @@
 #include "print/column_graphics.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "machine/cp437.h"
 #include "print/print_output.h"
+#include "print/raster_engine.h"
+#include "store/channels.h"
 #include "store/image_desc.h"
 
 namespace print {
 namespace {
 
+constexpr double kMmPerInch = 25.4;
+// The column count is sent in two bytes; moves beyond any paper are cut
+// short so that they stay a few thousand bytes.
+constexpr double kMaxDots = 65535;
+constexpr double kMaxMoveUnits = 1 << 20;
+
 void AppendTimes(std::string& out, std::string_view s, uint32_t times) {
   for (uint32_t i = 0; i < times; ++i) out += s;
+}
+
+// round(perInch x mm / 25.4), within [low, high].
+int32_t Units(double perInch, double mm, double low, double high) {
+  const double v = std::round(perInch * mm / kMmPerInch);
+  return static_cast<int32_t>(std::isnan(v) ? low : std::clamp(v, low, high));
 }
 
 }  // namespace
@@ -105,6 +121,53 @@ bool ColumnBander::ColumnBand(const uint8_t* band, uint32_t bytesPerRow, uint32_
     return false;
   }
   return PrintSendRaw(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool PrintColumnGraphics(int printer, const ColumnJob& job) {
+  const bool start = job.flags & 1, end = job.flags & 4;
+  if (job.copies > 1 && !(start && end)) {
+    store::LastErrorText = "Seitenaufbau nur für Einzelausdruck möglich"_cp437;
+    return false;
+  }
+  const PrinterDef* def = PrinterDefFor(printer);
+  if (!def) {
+    store::LastErrorText = "Kein Treiber für diesen Druckertyp vorhanden"_cp437;
+    return false;
+  }
+  const int32_t imagePos = store::Channels[store::ImageChannel].ChannelPos();
+  if (!OpenPrintOutput(job.output)) return false;
+  if (start) {
+    PrintSend(def->init);
+    SendPrePrint();
+  }
+  // Sizes of less than a dot still print one.
+  const auto width = static_cast<uint32_t>(Units(def->hDpi, job.widthMm, 1, kMaxDots));
+  const auto height = static_cast<uint32_t>(Units(def->vDpi, job.heightMm, 1, kMaxDots));
+  ColumnBander bander(*def, LinePrefix(*def, Units(def->hUnits, job.xMm, 0, kMaxMoveUnits)));
+  const std::string feed =
+      VerticalFeed(*def, Units(def->vUnits, job.paperHeightMm - job.yMm, 0, kMaxMoveUnits));
+  RasterJob raster = RasterJobForImage(width, height, def->pins, def->extraPasses);
+  raster.abortCheck = PrintAbortCheck;
+  const BandSink sink = [&bander](const uint8_t* band, uint32_t bytesPerRow, uint32_t rowsUnit,
+                                  uint32_t passes) {
+    return bander.ColumnBand(band, bytesPerRow, rowsUnit, passes);
+  };
+  bool ok = true;
+  for (uint32_t copy = 0; copy < std::max<uint32_t>(job.copies, 1) && ok; ++copy) {
+    if (start) PrintSend(def->lineSpacing);
+    PrintSend(feed);
+    PrintSend(def->rasterMode);
+    store::Channels[store::ImageChannel].ChannelSeek(imagePos);
+    ok = RenderRaster(raster, sink) && !PrintAborted;
+    if (ok && end)
+      PrintSend(std::string(def->lineSpacing) + std::string(def->pitch) + def->formFeed);
+  }
+  if (ok && end) {
+    PrintSend(def->init);
+    SendPostPrint();
+  }
+  const bool closed = ClosePrintOutput();
+  return ok && closed && store::LastErrorText.empty();
 }
 
 }  // namespace print

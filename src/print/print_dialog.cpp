@@ -4,6 +4,7 @@
 #include <string>
 
 #include "machine/cp437.h"
+#include "print/column_graphics.h"
 #include "print/page_layout.h"
 #include "print/postscript.h"
 #include "print/printers.h"
@@ -105,6 +106,15 @@ bool DispatchPrint(const PrintJob& job) {
     ps.paper = CurrentPaper().name;
     return PrintPostScript(ps);
   }
+  if ((printer >= 14 && printer <= 20) || printer == 23 || printer == 24) {
+    ColumnJob cj;
+    cj.output = job.output;
+    cj.copies = job.copies;
+    cj.widthMm = job.widthMm, cj.heightMm = job.heightMm;
+    cj.xMm = job.xMm, cj.yMm = job.yMm;
+    cj.paperHeightMm = CurrentPaper().height;
+    return PrintColumnGraphics(printer, cj);
+  }
   store::LastErrorText = "Drucker nicht unterstützt."_cp437;
   return false;
 }
@@ -138,6 +148,7 @@ void PrintDialog(const PString& imageFileName, bool& changed) {
     ui::WriteLine("Ausgabe läuft..."_cp437);
     const store::AskProc previous = store::AskHook;
     store::AskHook = AskInPrintWindow;
+    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
     const bool printed = DispatchPrint(job);
     store::AskHook = previous;
     if (!printed && !store::LastErrorText.empty()) {

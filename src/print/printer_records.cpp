@@ -11,10 +11,16 @@ constexpr PrinterDef IbmProprinter(uint16_t hDpi, uint16_t vDpi) {
   PrinterDef d;
   d.hDpi = hDpi, d.vDpi = vDpi;
   d.vUnits = 216, d.hUnits = 120;
-  d.lineSpacing = "\x1b" "A\x0c\x1b" "2";
+  d.lineSpacing =
+      "\x1b"
+      "A\x0c\x1b"
+      "2";
   d.pitch = "\x1bI\x00\x12"sv;
   d.fineFeed = "\x1bJ";
-  d.position = "\x1b" "d", d.afterPosition = "\x00"sv;
+  d.position =
+      "\x1b"
+      "d",
+  d.afterPosition = "\x00"sv;
   return d;
 }
 
@@ -24,7 +30,9 @@ constexpr PrinterDef Epson(uint16_t hDpi, uint16_t vDpi, uint16_t hUnits) {
   d.hDpi = hDpi, d.vDpi = vDpi;
   d.vUnits = 180, d.hUnits = hUnits;
   d.init = "\x1b@";
-  d.lineSpacing = "\x1b" "2";
+  d.lineSpacing =
+      "\x1b"
+      "2";
   d.pitch = "\x1bx\x00\x1bP\x12"sv;
   d.fineFeed = "\x1bJ";
   d.position = "\x1b\\", d.afterPosition = "\x00"sv;
@@ -77,7 +85,9 @@ constexpr PrinterDef kPt88 = [] {
   PrinterDef d;
   d.bitOrder = 1;
   d.hDpi = 102, d.vDpi = 72, d.vUnits = 72, d.hUnits = 17, d.decimal = true;
-  d.init = "\x1b" "c";
+  d.init =
+      "\x1b"
+      "c";
   d.lineSpacing = "\x1b[12x";
   d.pitch = "\x1b[1w";
   d.afterFeed = "\x1b[1x", d.feedRepeat = "\n";
@@ -133,11 +143,11 @@ bool EncodePrinterDef(const PrinterDef& d, PrinterDefBytes& bytes) {
   const struct {
     int offset, maxLength;
     std::string_view value;
-  } strings[] = {{14, 10, d.init},          {25, 8, d.lineSpacing},    {34, 8, d.pitch},
-                 {43, 4, d.fineFeed},       {48, 4, d.afterFeed},      {53, 3, d.feedRepeat},
-                 {57, 5, d.position},       {63, 5, d.afterPosition},  {69, 3, d.positionRepeat},
-                 {73, 17, d.rasterMode},    {91, 3, d.graphics},       {96, 3, d.afterCount},
-                 {101, 3, d.afterData},     {106, 5, d.passFeed},      {113, 6, d.bandFeed}};
+  } strings[] = {{14, 10, d.init},       {25, 8, d.lineSpacing},   {34, 8, d.pitch},
+                 {43, 4, d.fineFeed},    {48, 4, d.afterFeed},     {53, 3, d.feedRepeat},
+                 {57, 5, d.position},    {63, 5, d.afterPosition}, {69, 3, d.positionRepeat},
+                 {73, 17, d.rasterMode}, {91, 3, d.graphics},      {96, 3, d.afterCount},
+                 {101, 3, d.afterData},  {106, 5, d.passFeed},     {113, 6, d.bandFeed}};
   for (const auto& s : strings)
     if (!PutString(bytes, s.offset, s.maxLength, s.value)) return false;
   bytes[120] = static_cast<uint8_t>(d.carriageReturn);

@@ -19,24 +19,24 @@ struct PrinterDef {
   uint8_t bitOrder = 0;        // 0: first pin in bit 7, 1: in bit 0
   uint8_t xorMask = 0;         // applied to every column byte
   uint16_t hDpi = 0, vDpi = 0;
-  uint16_t vUnits = 0;  // vertical feed units per inch
-  uint16_t hUnits = 0;  // horizontal position units per inch
-  bool decimal = false;  // counts as decimal text, else as bytes
-  std::string_view init;           // job start and job end
-  std::string_view lineSpacing;    // page start and before the final form feed
-  std::string_view pitch;          // 10 characters per inch for coarse spacing
-  std::string_view fineFeed;       // followed by the count
-  std::string_view afterFeed;      // after the fine feed
-  std::string_view feedRepeat;     // sent count times for the fine feed
-  std::string_view position;       // horizontal position, followed by the count
-  std::string_view afterPosition;  // after the position count
-  std::string_view positionRepeat; // sent count times for fine spacing
-  std::string_view rasterMode;     // before the first band
-  std::string_view graphics;       // before each pass
-  std::string_view afterCount;     // after the column count, before the data
-  std::string_view afterData;      // not empty: no column count is sent
-  std::string_view passFeed;       // between the passes of one band
-  std::string_view bandFeed;       // after each band
+  uint16_t vUnits = 0;              // vertical feed units per inch
+  uint16_t hUnits = 0;              // horizontal position units per inch
+  bool decimal = false;             // counts as decimal text, else as bytes
+  std::string_view init;            // job start and job end
+  std::string_view lineSpacing;     // page start and before the final form feed
+  std::string_view pitch;           // 10 characters per inch for coarse spacing
+  std::string_view fineFeed;        // followed by the count
+  std::string_view afterFeed;       // after the fine feed
+  std::string_view feedRepeat;      // sent count times for the fine feed
+  std::string_view position;        // horizontal position, followed by the count
+  std::string_view afterPosition;   // after the position count
+  std::string_view positionRepeat;  // sent count times for fine spacing
+  std::string_view rasterMode;      // before the first band
+  std::string_view graphics;        // before each pass
+  std::string_view afterCount;      // after the column count, before the data
+  std::string_view afterData;       // not empty: no column count is sent
+  std::string_view passFeed;        // between the passes of one band
+  std::string_view bandFeed;        // after each band
   char carriageReturn = '\r', lineFeed = '\n', formFeed = '\f';
 };
 
