@@ -153,7 +153,7 @@ bool PrintColumnGraphics(int printer, const ColumnJob& job) {
     return bander.ColumnBand(band, bytesPerRow, rowsUnit, passes);
   };
   bool ok = true;
-  for (uint32_t copy = 0; copy < std::max<uint32_t>(job.copies, 1) && ok; ++copy) {
+  for (uint32_t copy = 0; copy < job.copies && ok; ++copy) {
     if (start) PrintSend(def->lineSpacing);
     PrintSend(feed);
     PrintSend(def->rasterMode);

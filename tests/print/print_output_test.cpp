@@ -248,6 +248,11 @@ TEST_F(PrintOutputTest, AFullDiskLeavesNoPrintFileAndSaysWhy) {
   EXPECT_FALSE(print::ClosePrintOutput());
   EXPECT_EQ(store::LastErrorText, "Schreibfehler - Disk voll?");
   EXPECT_TRUE(std::filesystem::is_empty(disk));
+  // Ending the program at the device question leaves no file either.
+  ASSERT_TRUE(print::OpenPrintOutput("T:\\DISK\\OUT.PRN"));
+  Answers = {true};
+  EXPECT_EQ(m_.Run([&block] { print::PrintSend(block); }), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(disk));
 }
 
 }  // namespace
