@@ -1,7 +1,8 @@
 // A decoder of the printer languages the column-graphics printers speak,
 // written from their public references: Epson ESC/P and ESC/P2 (CR, LF,
-// FF, ESC @, ESC 2, ESC J n, ESC \ nL nH, ESC x, ESC P, ESC U, bit images
-// ESC L / ESC Z / ESC * m), the IBM Proprinter (ESC A n with ESC 2, ESC J n
+// FF, HT, ESC @, ESC 2, ESC + n, ESC J n, ESC \ nL nH, ESC D tab stops,
+// ESC l and ESC Q margins, ESC x, ESC P, ESC U, bit images ESC L / ESC Z /
+// ESC * m), the IBM Proprinter (ESC A n with ESC 2, ESC J n
 // in 1/216 inch, ESC d nL nH in 1/120 inch, ESC I, DC2, ESC L / ESC Z), and
 // the control sequences of ANSI X3.64 printers (CSI n a and CSI n e moves,
 // CSI n SP G line spacing, a DCS ... ST band of 6-dot columns coded with
@@ -13,6 +14,7 @@
 // the decoder notes how far off the grid the farthest one was.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -103,7 +105,7 @@ class BandDecoder {
     const int c = Byte();
     switch (c) {
       case '\r':
-        x_ = 0;
+        x_ = leftMargin_;
         return;
       case '\n':
         y_ += lineSpacing_;
@@ -116,6 +118,13 @@ class BandDecoder {
       case ' ':
         Space();
         return;
+      case '\t': {
+        if (Ansi()) break;
+        const int64_t column = (x_ - leftMargin_) * cpi_ / kUnit;
+        const auto next = std::upper_bound(tabs_.begin(), tabs_.end(), column);
+        if (next != tabs_.end()) x_ = leftMargin_ + *next * kUnit / cpi_;
+        return;
+      }
       case 0x12:  // DC2: 10 cpi on the Proprinter, condensed off on ESC/P
         if (Ansi()) break;
         cpi_ = 10;
@@ -140,7 +149,8 @@ class BandDecoder {
     switch (c) {
       case '@':
         if (ibm) break;
-        lineSpacing_ = kUnit / 6, cpi_ = 10, pitchChosen_ = false;
+        lineSpacing_ = kUnit / 6, cpi_ = 10, pitchChosen_ = false, leftMargin_ = 0;
+        tabs_.clear();
         return;
       case 'A':
         if (!ibm) break;
@@ -151,6 +161,23 @@ class BandDecoder {
         return;
       case 'J':
         y_ += Byte() * kUnit / (ibm ? 216 : 180);
+        return;
+      case '+':
+        if (ibm) break;
+        lineSpacing_ = Byte() * kUnit / 360;
+        return;
+      case 'l':
+        if (ibm) break;
+        leftMargin_ = Byte() * kUnit / cpi_;
+        return;
+      case 'Q':
+        if (ibm) break;
+        Byte();
+        return;
+      case 'D':
+        if (ibm) break;
+        tabs_.clear();
+        for (int t; (t = Byte()) != 0 && out_.error.empty();) tabs_.push_back(t);
         return;
       case 'd':
         if (!ibm) break;
@@ -190,8 +217,8 @@ class BandDecoder {
         if (ibm) break;
         const int m = Byte();
         const uint32_t n = static_cast<uint32_t>(Word());
-        if (m == 39) {
-          Columns(n, 3, kUnit / 180, kUnit / 180, false);
+        if (m == 39 || m == 40) {
+          Columns(n, 3, kUnit / (m == 39 ? 180 : 360), kUnit / 180, false);
         } else if (m == 73) {
           Columns(n, 6, kUnit / 360, kUnit / 360, false);
         } else {
@@ -294,6 +321,8 @@ class BandDecoder {
   int64_t x_ = 0, y_ = 0;
   int64_t lineSpacing_ = kUnit / 6;
   int64_t cpi_ = 10;
+  int64_t leftMargin_ = 0;
+  std::vector<int64_t> tabs_;  // in characters from the left margin
   bool pitchChosen_ = false;
   int pendingSpacing_ = -1;
   Decoded out_;
