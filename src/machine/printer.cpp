@@ -49,6 +49,7 @@ PrinterPorts::PrinterPorts(Machine& machine) : machine_(machine) {
     std::string port = PortOf(device);
     if (!target.empty()) sinks_[port].target = target;
   }
+  for (int i = 0; i < 3; ++i) lpt_[i] = SinkFor("LPT" + std::to_string(i + 1));
   machine_.Interrupts().Set(0x17, [this](Registers& r) { Int17(r); });
 }
 
@@ -116,7 +117,7 @@ uint8_t PrinterPorts::Status(Sink* sink) const {
 
 void PrinterPorts::Int17(Registers& regs) {
   if (regs.dx > 2) return;  // no such printer: the BIOS returns at once
-  Sink* sink = SinkFor("LPT" + std::to_string(regs.dx + 1));
+  Sink* sink = lpt_[regs.dx];
   switch (regs.AH()) {
     case 0x00: {
       machine_.NoteActivity();  // a print loop that polls the keyboard is not idle

@@ -61,6 +61,7 @@ class PrinterPorts {
 
   Machine& machine_;
   std::map<std::string, Sink> sinks_;  // by port name: LPT1-3, COM1-2
+  Sink* lpt_[3] = {};                  // the BIOS printers' sinks, looked up once
 };
 
 }  // namespace machine

@@ -43,8 +43,34 @@ struct Channel {
   bool open = false;
   bool failed = false;  // a write failed: the print file is not kept
   uint32_t rasterBlocks = 0;
+  // Set by each send, cleared by each look at the keyboard.
+  bool progressed = false;
+  machine::ExitChain::Id exitId = 0;    // deletes an unfinished print file
+  machine::Machine* machine = nullptr;  // the machine the print file is on
+
+  Channel() = default;
+  Channel(Channel&&) = default;
+  Channel& operator=(Channel&&) = default;
+  // A file still open when the process ends belongs to a machine that is
+  // gone (its exit chain deleted it, when it ran): leave it alone.
+  ~Channel() { (void)file.release(); }
 };
 Channel Output;
+
+// Gives up an open print file (at a failure, or when the program ends
+// with the job unfinished).
+void DropPrintFile() {
+  if (!Output.file) return;
+  if (Output.machine != &machine::Machine::Current()) {
+    // Its machine is gone, and with it the file's handle: nothing to close.
+    (void)Output.file.release();
+  } else {
+    Output.machine->Exits().Remove(Output.exitId);
+    Output.file->BufferedDiscard();
+    Output.file.reset();
+  }
+  Output.exitId = 0;
+}
 
 // The port number 0-2 of "LPT1" ... "LPT3", else -1.
 int LptNumber(const PString& name) {
@@ -94,10 +120,8 @@ void Abort() {
 // otherwise nothing counts as written.
 uint32_t OutputDeviceFailed() {
   Output.failed = true;
-  if (store::AskHook("Ausgabegerät nicht ansprechbar - abbrechen"_cp437)) {
-    if (Output.file) Output.file->BufferedDiscard();
+  if (store::AskHook("Ausgabegerät nicht ansprechbar - abbrechen"_cp437))
     machine::Machine::Current().Terminate(1);
-  }
   return 0;
 }
 
@@ -117,6 +141,7 @@ uint32_t Write(const uint8_t* data, uint32_t count) {
 
 // The bytes through the channel, retried while it takes nothing.
 void Send(const uint8_t* data, uint32_t count) {
+  Output.progressed = true;
   while (count > 0 && !PrintAborted) {
     const uint32_t taken = Write(data, count);
     data += taken;
@@ -124,6 +149,7 @@ void Send(const uint8_t* data, uint32_t count) {
     if (count == 0 || taken > 0) continue;
     bool givenUp;
     if (SkipOutputQuestion) {
+      Output.progressed = true;
       givenUp = store::AbortHook();
     } else {
       givenUp = store::AskHook("Ausgabe nicht möglich - ignorieren"_cp437);
@@ -134,6 +160,7 @@ void Send(const uint8_t* data, uint32_t count) {
     }
     store::WaitMs(kRetryWaitMs);
     if (givenUp) return;
+    Output.progressed = true;  // a wait for the output is worth a look at the keyboard
     if (store::AbortHook()) {
       store::LastErrorText = "Druckvorgang abgebrochen";
       Abort();
@@ -158,6 +185,7 @@ void SendFile(const PString& name) {
 }  // namespace
 
 bool OpenPrintOutput(const PString& name) {
+  DropPrintFile();
   Output = Channel{};
   PrintAborted = false;
   store::LastErrorText.clear();
@@ -182,6 +210,11 @@ bool OpenPrintOutput(const PString& name) {
       Output.file.reset();
       return false;
     }
+    Output.machine = &machine::Machine::Current();
+    Output.exitId = Output.machine->Exits().Push([] {
+      Output.open = false;
+      DropPrintFile();
+    });
   }
   Output.open = true;
   return true;
@@ -212,7 +245,7 @@ bool ClosePrintOutput() {
       Output.file->BufferedDiscard();
       Output.file->ErrorText();
     }
-    Output.file.reset();
+    DropPrintFile();
   } else if (Output.lpt < 0) {
     Dos().Close(Output.device);
   }
@@ -221,6 +254,16 @@ bool ClosePrintOutput() {
 
 bool PrintAbortCheck() {
   if (PrintAborted) return true;
+  if (Output.open) {
+    // During a job the keyboard is looked at once per progress of the job:
+    // checks with nothing sent in between (the raster's rows, then their
+    // block) would only repeat the look. The print file is brought up to
+    // date first, so that what was computed is out before the program
+    // looks for keys.
+    if (!Output.progressed) return false;
+    Output.progressed = false;
+    if (Output.file) Output.file->BufferedSeek(Output.file->BufferedPos());
+  }
   if (store::KeyPressedHook()) {
     store::ReadKeyNonZero();
     if (store::AskHook("Druckvorgang abbrechen")) Abort();

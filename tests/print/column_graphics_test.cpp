@@ -351,6 +351,16 @@ TEST_F(ColumnPrintTest, RefusedPrintersAndSizesBeyondReason) {
   EXPECT_EQ(out.passColumns.size(), 1u);
 }
 
+TEST_F(ColumnPrintTest, ALongPrintDoesNotLookLikeAWaitForAKey) {
+  // Thousands of abort checks: each must follow output the machine sees,
+  // or the machine takes the job for a program waiting for a key (and a
+  // key script would type into it; here the host has no keys and faults).
+  Load(RandomImage(4, 24000, 8, 1, 9), 1);
+  testing_support::KeyFeeder noKeys(m_.Pc());
+  const std::string stream = Print(kLqLo, Placed(1, 24000 * 25.4 / 60));
+  EXPECT_EQ(BandDecoder(Language::kEscP, 120, 60).Decode(stream).passColumns.size(), 3000u);
+}
+
 TEST_F(ColumnPrintTest, AKeyDuringTheRasterAsksAndAbortsTheJob) {
   Load(RandomImage(40, 400, 8, 1, 3), 1);
   // An Esc waits in the BIOS keyboard buffer when the first check runs.

@@ -230,6 +230,21 @@ TEST_F(PrintOutputTest, ADeviceThatRefusesWritesMayEndTheProgram) {
   EXPECT_EQ(m_.Run([] { print::PrintSend("AB"); }), 1);
 }
 
+TEST_F(PrintOutputTest, APrintFileUnfinishedWhenTheProgramEndsIsDeleted) {
+  EXPECT_EQ(m_.Run([] {
+    ASSERT_TRUE(print::OpenPrintOutput("T:\\OUT.PRN"));
+    print::PrintSend(std::string(100000, 'x'));
+    machine::Machine::Current().Terminate(3);
+  }),
+            3);
+  EXPECT_EQ(m_.Dir().Files(), std::vector<std::string>{"prog"});
+  // The next job starts afresh.
+  ASSERT_TRUE(print::OpenPrintOutput("T:\\OUT.PRN"));
+  print::PrintSend("ok");
+  EXPECT_TRUE(print::ClosePrintOutput());
+  EXPECT_EQ(m_.Dir().Files(), (std::vector<std::string>{"out.prn", "prog"}));
+}
+
 TEST_F(PrintOutputTest, AFullDiskLeavesNoPrintFileAndSaysWhy) {
   const std::filesystem::path disk = m_.Dir().Path() / "disk";
   std::filesystem::create_directories(disk);
