@@ -166,6 +166,7 @@ bool PrintColumnGraphics(int printer, const ColumnJob& job) {
     PrintSend(def->init);
     SendPostPrint();
   }
+  if (!ok) PrintAborted = true;  // a print file of a failed job is not kept
   const bool closed = ClosePrintOutput();
   return ok && closed && store::LastErrorText.empty();
 }

@@ -340,6 +340,12 @@ TEST_F(ColumnPrintTest, RefusedPrintersAndSizesBeyondReason) {
     EXPECT_EQ(store::LastErrorText, "Kein Treiber für diesen Druckertyp vorhanden"_cp437.Str());
   }
   EXPECT_EQ(m_.Dir().Files(), std::vector<std::string>{"prog"});
+  // A raster the engine refuses leaves no print file behind.
+  store::ImageDesc.BitsPerSample = 3;
+  EXPECT_FALSE(print::PrintColumnGraphics(kLqLo, Placed(10, 10)));
+  EXPECT_EQ(store::LastErrorText, "Interner Fehler!");
+  EXPECT_EQ(m_.Dir().Files(), std::vector<std::string>{"prog"});
+  store::ImageDesc.BitsPerSample = 8;
   // A width of 0.01 mm is still one dot; offsets beyond the paper start at
   // its edges.
   print::ColumnJob job = Placed(0.01, 0.01);
