@@ -106,6 +106,15 @@ bool PrinterPorts::Put(Sink& sink, std::string_view bytes) {
   return true;
 }
 
+// The BIOS prints byte by byte: the same as Put, without its copy.
+bool PrinterPorts::PutByte(Sink& sink, char c) {
+  if (sink.failed || !(sink.stream || OpenSink(sink))) return false;
+  if (sink.buffer.capacity() < kBufferBytes) sink.buffer.reserve(kBufferBytes);
+  sink.buffer.push_back(c);
+  if (sink.buffer.size() >= kBufferBytes) return FlushSink(sink);
+  return true;
+}
+
 void PrinterPorts::Flush() {
   for (auto& [port, sink] : sinks_) FlushSink(sink);
 }
@@ -121,8 +130,7 @@ void PrinterPorts::Int17(Registers& regs) {
   switch (regs.AH()) {
     case 0x00: {
       machine_.NoteActivity();  // a print loop that polls the keyboard is not idle
-      char c = static_cast<char>(regs.AL());
-      bool ok = sink && Put(*sink, std::string_view(&c, 1));
+      const bool ok = sink && PutByte(*sink, static_cast<char>(regs.AL()));
       regs.SetAH(ok ? Status(sink) : static_cast<uint8_t>(Status(sink) | kStatusTimeout));
       break;
     }

@@ -55,6 +55,7 @@ class PrinterPorts {
   };
   Sink* SinkFor(std::string_view device);
   bool Put(Sink& sink, std::string_view bytes);
+  bool PutByte(Sink& sink, char c);
   bool FlushSink(Sink& sink);
   bool OpenSink(Sink& sink);
   uint8_t Status(Sink* sink) const;

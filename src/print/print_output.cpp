@@ -128,9 +128,15 @@ uint32_t OutputDeviceFailed() {
 // One write of the channel: the number of bytes it took.
 uint32_t Write(const uint8_t* data, uint32_t count) {
   if (Output.lpt >= 0) {
+    machine::Machine& pc = machine::Machine::Current();
     uint32_t sent = 0;
-    while (sent < count && (LptCall(Output.lpt, 0x00, data[sent]) & kStatusMask) == kStatusAccepted)
-      ++sent;
+    for (; sent < count; ++sent) {
+      machine::Registers r;
+      r.ax = data[sent];  // AH = 0: print the character in AL
+      r.dx = static_cast<uint16_t>(Output.lpt);
+      pc.Intr(0x17, r);
+      if ((r.AH() & kStatusMask) != kStatusAccepted) break;
+    }
     return sent;
   }
   if (Output.file) return Output.file->BufferedWrite(data, count) ? count : OutputDeviceFailed();
