@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -28,6 +29,7 @@ class ReduceFromTheViewLoop : public ::testing::Test {
  protected:
   ReduceFromTheViewLoop() {
     for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
 
   void SetUp() override {

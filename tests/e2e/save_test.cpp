@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/giflib_peer.h"
 #include "formats/tiff_test_support.h"
 #include "store/test_machine.h"
@@ -29,6 +30,7 @@ class SaveFromTheViewLoop : public ::testing::Test {
  protected:
   SaveFromTheViewLoop() {
     for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
     // Grey levels and a bilevel pattern that differ along both axes, so a
     // lost row, a shifted row or a swapped byte shows.
     grey_.resize(static_cast<size_t>(kWidth) * kHeight);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/tiff_test_support.h"
 #include "process/filter_reference.h"
 #include "process/image_store_fixture.h"
@@ -32,6 +33,7 @@ class TransformFromTheViewLoop : public ::testing::Test {
   TransformFromTheViewLoop() {
     for (const char* sub : {"pics", "tmp", "home", "ref"})
       fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
 
   // Writes the image as an uncompressed TIFF; 4-bit images get a grey
