@@ -10,6 +10,7 @@
 #include "machine/cp437.h"
 #include "machine/machine.h"
 #include "store/files.h"
+#include "store/image_desc.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -328,6 +329,8 @@ void RunSetupDialog() {
   store::CloseTextWindow(frame);
   if (!write) return;
   if (!WriteConfigFile(ConfigFileName(), CurrentRecord())) {
+    // What DOS said, then why the program cannot go on.
+    store::WriteLn(store::LastErrorText);
     store::WriteLn("Fehler beim Schreiben der");
     store::WriteLn("Konfigurationsdatei!");
     store::WriteLn("Disk schreibgeschützt?"_cp437);

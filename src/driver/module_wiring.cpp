@@ -134,6 +134,8 @@ void WireDisplay() {
   config::PrinterNamesHook = PrinterNames;
   config::ReloadTextGlyphsHook = WriteRedefinedGlyphs;
   ui::DeleteFilesHook = ui::DeleteFiles;
+  ui::CopyFilesHook = ui::CopyFiles;
+  ui::MoveFilesHook = ui::MoveFiles;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
   InstallModeSetWrapperHook = display::InstallModeSetWrapper;

@@ -126,8 +126,9 @@ TEST_F(CopyFile, RefusesItselfAMissingSourceAndAnUnwantedOverwrite) {
   MakeFile("A.TIF", 100);
   MakeFile("B.TIF", 7);
   const std::string a = Bytes(Files() / "A.TIF");
-  EXPECT_FALSE(Copy("T:\\A.TIF", "t:\\a.tif"));
-  EXPECT_FALSE(Copy("T:\\GONE.TIF", "T:\\C.TIF"));
+  // Each refusal's message waits for a key.
+  EXPECT_FALSE(Copy("T:\\A.TIF", "t:\\a.tif", "{Enter}"));
+  EXPECT_FALSE(Copy("T:\\GONE.TIF", "T:\\C.TIF", "{Enter}"));
   EXPECT_FALSE(fs::exists(Files() / "c.tif"));
   EXPECT_FALSE(Copy("T:\\A.TIF", "T:\\B.TIF", "n"));
   EXPECT_EQ(Bytes(Files() / "A.TIF"), a);
