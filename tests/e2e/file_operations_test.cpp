@@ -157,6 +157,16 @@ TEST_F(FileOperationsFromTheShell, AMarkedListMovesIntoTheDirectoryTypedAndNoTar
   EXPECT_TRUE(TempIsEmpty());
 }
 
+TEST_F(FileOperationsFromTheShell, NoToDeletingAMarkedListKeepsEveryFileAndRemovesTheList) {
+  const std::string a = MakeFile(Pics() / "A.TIF", 100, 18);
+  const std::string b = MakeFile(Pics() / "B.TIF", 100, 19);
+  ASSERT_EQ(Run("  {F2}" + TextSnap("asked") + "N{Esc}").exitCode, 0);
+  EXPECT_NE(Text("asked").find("Selektierte Dateien löschen"), std::string::npos) << Text("asked");
+  EXPECT_EQ(Bytes(Pics() / "A.TIF"), a);
+  EXPECT_EQ(Bytes(Pics() / "B.TIF"), b);
+  EXPECT_TRUE(TempIsEmpty());
+}
+
 // The pictures folder is C:\...\PICS and D:\ at once: a copy or move onto
 // the file by the other drive letter, or in lower case, is the file itself.
 TEST_F(FileOperationsFromTheShell, CopyingOrMovingAFileOntoItselfByAnotherSpellingIsRefused) {
