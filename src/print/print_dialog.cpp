@@ -5,8 +5,10 @@
 
 #include "machine/cp437.h"
 #include "print/page_layout.h"
+#include "print/pcl.h"
 #include "print/postscript.h"
 #include "print/printers.h"
+#include "process/colour_correction_apply.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/files.h"
@@ -105,6 +107,15 @@ bool DispatchPrint(const PrintJob& job) {
     ps.paper = CurrentPaper().name;
     return PrintPostScript(ps);
   }
+  if (IsPclPrinter(printer)) {
+    PclJob pcl;
+    pcl.output = job.output;
+    pcl.copies = job.copies;
+    pcl.widthMm = job.widthMm, pcl.heightMm = job.heightMm, pcl.xMm = job.xMm, pcl.yMm = job.yMm;
+    pcl.paper = Settings.paper;
+    pcl.paperHeightMm = CurrentPaper().height;
+    return PrintOnPclPrinter(printer, pcl);
+  }
   store::LastErrorText = "Drucker nicht unterstützt."_cp437;
   return false;
 }
@@ -138,6 +149,10 @@ void PrintDialog(const PString& imageFileName, bool& changed) {
     ui::WriteLine("Ausgabe läuft..."_cp437);
     const store::AskProc previous = store::AskHook;
     store::AskHook = AskInPrintWindow;
+    // A pending colour correction is printed as part of the image; the
+    // drivers read the rows from the channel's position on.
+    changed = process::ApplyPendingCorrection();
+    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
     const bool printed = DispatchPrint(job);
     store::AskHook = previous;
     if (!printed && !store::LastErrorText.empty()) {
