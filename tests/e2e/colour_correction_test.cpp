@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "host/png.h"
 #include "store/test_machine.h"
 
@@ -33,6 +34,7 @@ class CorrectionFromTheViewLoop : public ::testing::Test {
  protected:
   CorrectionFromTheViewLoop() {
     for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
 
   void Make(const std::string& options, const std::string& name) {
