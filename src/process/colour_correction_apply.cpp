@@ -16,7 +16,7 @@ void (*RebuildGreyPaletteHook)() = nullptr;
 namespace {
 
 // Rows are read and written in blocks of about this size.
-constexpr int64_t kBlockBytes = 256 * 1024;
+constexpr int64_t kBlockBytes = 64 * 1024;
 
 bool SamePalette(const PaletteArray& a, const PaletteArray& b) {
   return std::equal(a.begin(), a.end(), b.begin(), [](const store::Rgb& x, const store::Rgb& y) {

@@ -16,39 +16,54 @@ constexpr int64_t kPairTableMinimum = 1 << 20;
 int16_t Saturate16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 #ifdef QUOLL_HAVE_AVX2_LINES
-// 48 bytes (16 pixels) per step: three vectors of sixteen 16-bit lanes,
-// lane j of vector k holding a byte of channel (16 k + j) mod 3.
+// 96 bytes (32 pixels) per step: three vectors of 32 bytes, each widened
+// within its 128-bit lanes into a low and a high half of sixteen 16-bit
+// values, so that packing the halves again restores the byte order. The
+// byte a 16-bit lane holds, and so its channel, follows from the widening.
+constexpr size_t kLineStep = 96;
+
+int LaneByte(int half, int lane) { return (lane < 8 ? 0 : 16) + (half == 1 ? 8 : 0) + lane % 8; }
+
+// Sixteen 16-bit values through their lines.
+__attribute__((target("avx2"), always_inline)) inline __m256i LineValues(
+    __m256i values, __m256i slope, __m256i offset, __m256i low, __m256i high) {
+  const __m256i x = _mm256_sub_epi16(values, _mm256_set1_epi16(128));
+  // (x * slope) >> 8 from the two halves of the 32-bit product; it fits 16
+  // bits since |x| <= 128.
+  const __m256i product = _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(x, slope), 8),
+                                          _mm256_srli_epi16(_mm256_mullo_epi16(x, slope), 8));
+  const __m256i sum = _mm256_adds_epi16(product, offset);
+  return _mm256_min_epi16(_mm256_max_epi16(sum, low), high);
+}
+
 __attribute__((target("avx2"))) size_t MapLinesAvx2(uint8_t* p, size_t count,
                                                     const RgbRowMapper::Line* lines) {
-  __m256i slope[3], offset[3], low[3], high[3];
-  for (int k = 0; k < 3; ++k) {
-    alignas(32) int16_t s[16], o[16], l[16], h[16];
-    for (int j = 0; j < 16; ++j) {
-      const RgbRowMapper::Line& line = lines[(16 * k + j) % 3];
-      s[j] = line.slope, o[j] = line.offset, l[j] = line.low, h[j] = line.high;
+  __m256i slope[6], offset[6], low[6], high[6];
+  for (int k = 0; k < 3; ++k)
+    for (int half = 0; half < 2; ++half) {
+      alignas(32) int16_t s[16], o[16], l[16], h[16];
+      for (int j = 0; j < 16; ++j) {
+        const RgbRowMapper::Line& line = lines[(32 * k + LaneByte(half, j)) % 3];
+        s[j] = line.slope, o[j] = line.offset, l[j] = line.low, h[j] = line.high;
+      }
+      const int v = 2 * k + half;
+      slope[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(s));
+      offset[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o));
+      low[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
+      high[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(h));
     }
-    slope[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(s));
-    offset[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o));
-    low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(l));
-    high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(h));
-  }
-  const __m256i middle = _mm256_set1_epi16(128);
-  const size_t done = count / 48 * 48;
-  for (size_t at = 0; at < done; at += 48) {
+  const __m256i zero = _mm256_setzero_si256();
+  const size_t done = count / kLineStep * kLineStep;
+  for (size_t at = 0; at < done; at += kLineStep) {
     for (int k = 0; k < 3; ++k) {
-      uint8_t* q = p + at + 16 * k;
-      const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const __m256i x = _mm256_sub_epi16(_mm256_cvtepu8_epi16(in), middle);
-      // (x * slope) >> 8 from the two halves of the 32-bit product; it
-      // fits 16 bits since |x| <= 128.
-      const __m256i product =
-          _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(x, slope[k]), 8),
-                          _mm256_srli_epi16(_mm256_mullo_epi16(x, slope[k]), 8));
-      __m256i v = _mm256_adds_epi16(product, offset[k]);
-      v = _mm256_min_epi16(_mm256_max_epi16(v, low[k]), high[k]);
-      const __m128i bytes =
-          _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), bytes);
+      __m256i* q = reinterpret_cast<__m256i*>(p + at + 32 * k);
+      const __m256i in = _mm256_loadu_si256(q);
+      const int v = 2 * k;
+      const __m256i lo =
+          LineValues(_mm256_unpacklo_epi8(in, zero), slope[v], offset[v], low[v], high[v]);
+      const __m256i hi = LineValues(_mm256_unpackhi_epi8(in, zero), slope[v + 1], offset[v + 1],
+                                    low[v + 1], high[v + 1]);
+      _mm256_storeu_si256(q, _mm256_packus_epi16(lo, hi));
     }
   }
   return done;
