@@ -67,7 +67,8 @@ void PutCell(ColourState& colours, std::string& out, uint32_t top, uint32_t bott
 }  // namespace
 
 std::string EncodeHalfBlocks(const machine::Frame& frame, const CellGeometry& geometry) {
-  const int columns = std::max(geometry.columns, 1), rows = std::max(geometry.rows, 1);
+  const int columns = std::clamp(geometry.columns, 1, kMaxCellsSide);
+  const int rows = std::clamp(geometry.rows, 1, kMaxCellsSide);
   // A half-cell is square unless the terminal told us otherwise.
   const double halfCellAspect = geometry.cellWidth > 0 && geometry.cellHeight > 0
                                     ? 2.0 * geometry.cellWidth / geometry.cellHeight

@@ -5,40 +5,11 @@
 #include <string>
 
 #include "host/half_block_reader.h"
+#include "host/picture_frames.h"
 #include "host/terminal_picture_scale.h"
 
 namespace host {
 namespace {
-
-machine::Frame MakeFrame(int w, int h, double aspect, std::vector<uint32_t> pixels) {
-  machine::Frame f;
-  f.width = w;
-  f.height = h;
-  f.displayAspect = aspect;
-  f.pixels = std::move(pixels);
-  return f;
-}
-
-// Colours in every channel, a different one at each pixel.
-machine::Frame Pattern(int w, int h, double aspect) {
-  std::vector<uint32_t> pixels;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t r = (x * 255) / std::max(w - 1, 1), g = (y * 255) / std::max(h - 1, 1);
-      const uint32_t b = ((x * 7 + y * 13) * 11) & 0xFF;
-      pixels.push_back((r << 16) | (g << 8) | b);
-    }
-  }
-  return MakeFrame(w, h, aspect, pixels);
-}
-
-size_t Count(const std::string& haystack, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
 
 // --- fitting and scaling -------------------------------------------------
 

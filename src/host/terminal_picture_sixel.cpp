@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "host/terminal_picture_encoders.h"
+#include "host/terminal_picture_scale.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxRegisters = 256;
+constexpr uint32_t kBlack = 0x000000;
+
+// The distinct colours of a frame with the index of each pixel, as long as
+// there are no more than kMaxRegisters of them.
+class ExactPalette {
+ public:
+  // False when the frame has more colours than registers.
+  bool Collect(const machine::Frame& frame, std::vector<uint8_t>& indices) {
+    const size_t count = size_t(frame.width) * frame.height;
+    indices.resize(count);
+    uint32_t previous = 0;
+    uint8_t previousIndex = 0;
+    bool havePrevious = false;
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t rgb = frame.pixels[i] & 0xFFFFFF;
+      if (!havePrevious || rgb != previous) {
+        const int index = Find(rgb);
+        if (index < 0) return false;
+        previous = rgb;
+        previousIndex = static_cast<uint8_t>(index);
+        havePrevious = true;
+      }
+      indices[i] = previousIndex;
+    }
+    return true;
+  }
+  // The index of a colour, added when new; -1 when the registers are full.
+  int Find(uint32_t rgb) {
+    size_t slot = (rgb * 2654435761u) >> (32 - kSlotBits);
+    while (keys_[slot] != kEmpty) {
+      if (keys_[slot] == rgb) return values_[slot];
+      slot = (slot + 1) & (kSlots - 1);
+    }
+    if (colours_.size() >= kMaxRegisters) return -1;
+    keys_[slot] = rgb;
+    values_[slot] = static_cast<uint8_t>(colours_.size());
+    colours_.push_back(rgb);
+    return values_[slot];
+  }
+  // The index of a colour already there, else of the one nearest to it.
+  int Nearest(uint32_t rgb) const {
+    int best = 0;
+    long bestDistance = -1;
+    for (size_t i = 0; i < colours_.size(); ++i) {
+      long d = 0;
+      for (int shift : {16, 8, 0}) {
+        const long delta = long((colours_[i] >> shift) & 0xFF) - long((rgb >> shift) & 0xFF);
+        d += delta * delta;
+      }
+      if (bestDistance < 0 || d < bestDistance) {
+        best = static_cast<int>(i);
+        bestDistance = d;
+      }
+    }
+    return best;
+  }
+  const std::vector<uint32_t>& Colours() const { return colours_; }
+
+ private:
+  static constexpr int kSlotBits = 10;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+  std::array<uint32_t, kSlots> keys_ = [] {
+    std::array<uint32_t, kSlots> keys{};
+    keys.fill(kEmpty);
+    return keys;
+  }();
+  std::array<uint8_t, kSlots> values_{};
+  std::vector<uint32_t> colours_;
+};
+
+// A fixed palette of 6 red, 7 green and 6 blue levels, reached through an
+// 8x8 ordered dither: fast, stable from frame to frame, and no worse than
+// a median cut for the few true-colour screens a VGA program shows.
+constexpr int kRedLevels = 6, kGreenLevels = 7, kBlueLevels = 6;
+
+uint32_t FixedColour(int index) {
+  const int r = index / (kGreenLevels * kBlueLevels), g = index / kBlueLevels % kGreenLevels,
+            b = index % kBlueLevels;
+  auto level = [](int q, int levels) { return uint32_t(q * 255 / (levels - 1)); };
+  return (level(r, kRedLevels) << 16) | (level(g, kGreenLevels) << 8) | level(b, kBlueLevels);
+}
+
+class OrderedDither {
+ public:
+  OrderedDither() {
+    static constexpr int kBayer[8][8] = {
+        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+    for (int t = 0; t < 64; ++t) {
+      const int threshold = kBayer[t / 8][t % 8];
+      for (int v = 0; v < 256; ++v) {
+        red_[t][v] = Level(v, kRedLevels, threshold) * (kGreenLevels * kBlueLevels);
+        green_[t][v] = Level(v, kGreenLevels, threshold) * kBlueLevels;
+        blue_[t][v] = Level(v, kBlueLevels, threshold);
+      }
+    }
+  }
+  uint8_t Index(uint32_t rgb, int x, int y) const {
+    const int t = (y & 7) * 8 + (x & 7);
+    return static_cast<uint8_t>(red_[t][(rgb >> 16) & 0xFF] + green_[t][(rgb >> 8) & 0xFF] +
+                                blue_[t][rgb & 0xFF]);
+  }
+
+ private:
+  // The level below v, or the one above when v's remainder passes the
+  // threshold (0..63 of 64).
+  static uint8_t Level(int v, int levels, int threshold) {
+    const int scaled = v * (levels - 1) * 64 / 255;
+    const int level = scaled / 64 + (scaled % 64 > threshold ? 1 : 0);
+    return static_cast<uint8_t>(std::min(level, levels - 1));
+  }
+  uint8_t red_[64][256], green_[64][256], blue_[64][256];
+};
+
+void AppendRun(std::string& out, char sixel, int count) {
+  if (count > 3) {
+    out.push_back('!');
+    AppendDecimal(out, static_cast<unsigned>(count));
+    out.push_back(sixel);
+  } else {
+    out.append(static_cast<size_t>(count), sixel);
+  }
+}
+
+// The picture of register indices as six-row bands: in each band, for each
+// colour it holds, that colour's pixels from the band's left edge to the
+// colour's last pixel, run-length coded.
+void AppendBands(std::string& out, const std::vector<uint8_t>& indices, int width, int height) {
+  std::vector<uint8_t> masks(size_t(kMaxRegisters) * width, 0);
+  std::array<int, kMaxRegisters> first{}, last{};
+  std::array<bool, kMaxRegisters> present{};
+  std::vector<int> used;
+  for (int top = 0; top < height; top += 6) {
+    used.clear();
+    const int bandRows = std::min(6, height - top);
+    for (int r = 0; r < bandRows; ++r) {
+      const uint8_t* row = &indices[size_t(top + r) * width];
+      const uint8_t bit = static_cast<uint8_t>(1 << r);
+      for (int x = 0; x < width; ++x) {
+        const uint8_t c = row[x];
+        if (!present[c]) {
+          present[c] = true;
+          used.push_back(c);
+          first[c] = x;
+          last[c] = x;
+        }
+        first[c] = std::min(first[c], x);
+        last[c] = std::max(last[c], x);
+        masks[size_t(c) * width + x] |= bit;
+      }
+    }
+    for (size_t u = 0; u < used.size(); ++u) {
+      const int c = used[u];
+      out.push_back('#');
+      AppendDecimal(out, static_cast<unsigned>(c));
+      AppendRun(out, '?', first[c]);
+      uint8_t* mask = &masks[size_t(c) * width];
+      int x = first[c];
+      while (x <= last[c]) {
+        const uint8_t m = mask[x];
+        int end = x + 1;
+        while (end <= last[c] && mask[end] == m) ++end;
+        AppendRun(out, static_cast<char>('?' + m), end - x);
+        x = end;
+      }
+      std::fill(mask + first[c], mask + last[c] + 1, 0);
+      present[c] = false;
+      if (u + 1 < used.size()) {
+        out.push_back('$');
+      } else if (top + 6 < height) {
+        out.push_back('-');
+      }
+    }
+  }
+}
+
+void AppendRegister(std::string& out, int index, uint32_t rgb) {
+  out.push_back('#');
+  AppendDecimal(out, static_cast<unsigned>(index));
+  out += ";2";
+  for (int shift : {16, 8, 0}) {
+    out.push_back(';');
+    AppendDecimal(out, (((rgb >> shift) & 0xFF) * 100 + 127) / 255);
+  }
+}
+
+}  // namespace
+
+std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometry) {
+  const PictureArea area = PixelArea(geometry);
+  const PictureBox box = FitPicture(frame.displayAspect, area.width, area.height, 1.0);
+  const bool whole = frame.width > 0 && frame.height > 0 &&
+                     frame.pixels.size() >= size_t(frame.width) * frame.height;
+
+  // Register indices of the whole area, the picture inside its border.
+  std::vector<uint8_t> indices(size_t(area.width) * area.height, 0);
+  std::vector<uint32_t> palette;
+  ExactPalette exact;
+  std::vector<uint8_t> frameIndices;
+  if (!whole || exact.Collect(frame, frameIndices)) {
+    // The frame's own colours, scaled to the nearest pixel so that no new
+    // ones appear.
+    const bool bordered = box.width < area.width || box.height < area.height;
+    int border = 0;
+    if (!whole) {
+      exact.Find(kBlack);
+    } else if (bordered) {
+      border = exact.Find(kBlack);
+      if (border < 0) border = exact.Nearest(kBlack);
+    }
+    std::vector<int> columns(box.width);
+    for (int x = 0; x < box.width; ++x)
+      columns[x] = int((int64_t{2} * x + 1) * frame.width / (int64_t{2} * box.width));
+    for (int y = 0; y < area.height; ++y) {
+      uint8_t* row = &indices[size_t(y) * area.width];
+      const int py = y - box.y;
+      if (!whole || py < 0 || py >= box.height) {
+        std::fill(row, row + area.width, static_cast<uint8_t>(border));
+        continue;
+      }
+      const int sy = int((int64_t{2} * py + 1) * frame.height / (int64_t{2} * box.height));
+      const uint8_t* src = &frameIndices[size_t(sy) * frame.width];
+      std::fill(row, row + box.x, static_cast<uint8_t>(border));
+      for (int x = 0; x < box.width; ++x) row[box.x + x] = src[columns[x]];
+      std::fill(row + box.x + box.width, row + area.width, static_cast<uint8_t>(border));
+    }
+    palette = exact.Colours();
+  } else {
+    // More colours than registers: the area-averaged picture dithered onto
+    // the fixed palette, whose first colour is black.
+    const machine::Frame scaled = ScaleAreaAverage(frame, box.width, box.height);
+    static const OrderedDither dither;
+    for (int y = 0; y < box.height; ++y) {
+      uint8_t* row = &indices[size_t(box.y + y) * area.width + box.x];
+      const uint32_t* src = &scaled.pixels[size_t(y) * box.width];
+      for (int x = 0; x < box.width; ++x) row[x] = dither.Index(src[x], box.x + x, box.y + y);
+    }
+    for (int i = 0; i < kRedLevels * kGreenLevels * kBlueLevels; ++i)
+      palette.push_back(FixedColour(i));
+  }
+
+  std::string out;
+  out.reserve(size_t(area.width) * area.height / 2 + 8192);
+  out += "\x1b[1;1H\x1bP0;1q\"1;1;";
+  AppendDecimal(out, static_cast<unsigned>(area.width));
+  out.push_back(';');
+  AppendDecimal(out, static_cast<unsigned>(area.height));
+  for (size_t i = 0; i < palette.size(); ++i) AppendRegister(out, static_cast<int>(i), palette[i]);
+  AppendBands(out, indices, area.width, area.height);
+  out += "\x1b\\";
+  return out;
+}
+
+}  // namespace host
