@@ -86,14 +86,19 @@ PictureArea PixelArea(const CellGeometry& geometry) {
           static_cast<int>(std::min<int64_t>(height, kMaxAreaSide))};
 }
 
-std::string PictureClearSequence(PictureProtocol protocol) { return ""; }
+std::string PictureClearSequence(PictureProtocol protocol) {
+  // Kitty keeps pictures apart from the text: delete ours and its data.
+  if (protocol == PictureProtocol::kKitty) return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  return "";
+}
 
 std::string EncodePicture(const machine::Frame& frame, PictureProtocol protocol,
                           const CellGeometry& geometry) {
   switch (protocol) {
     case PictureProtocol::kSixel:
       return EncodeSixel(frame, geometry);
-    case PictureProtocol::kKitty:  // not built yet: cells until it is
+    case PictureProtocol::kKitty:
+      return EncodeKitty(frame, geometry);
     case PictureProtocol::kHalfBlocks:
       break;
   }

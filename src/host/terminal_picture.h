@@ -16,8 +16,12 @@
 //   or keep the picture off the last row; otherwise a picture that reaches
 //   the bottom row scrolls the screen by a line.
 // - Write EncodePicture's bytes after the frame changed (they start with
-//   their own cursor positioning), and PictureClearSequence's bytes when the
-//   screen goes back to text.
+//   their own cursor positioning and cover the whole screen, the border in
+//   black), and PictureClearSequence's bytes when the screen goes back to
+//   text; after a sixel picture, clear the screen (CSI 2 J) before the text.
+// - Sixel pictures use up to 256 colour registers. xterm offers 16 unless
+//   started with numColorRegisters set (e.g. -xrm 'XTerm*numColorRegisters:
+//   256') and shows at most its maxGraphicSize.
 #pragma once
 
 #include <string>

@@ -15,6 +15,10 @@ std::string EncodeHalfBlocks(const machine::Frame& frame, const CellGeometry& ge
 // A DEC sixel picture of the whole terminal.
 std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometry);
 
+// The kitty graphics protocol: the whole terminal as one deflated RGB
+// image.
+std::string EncodeKitty(const machine::Frame& frame, const CellGeometry& geometry);
+
 // A terminal's size in pixels, guessed from its cells when it did not say.
 struct PictureArea {
   int width = 0, height = 0;

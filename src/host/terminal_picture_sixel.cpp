@@ -204,8 +204,7 @@ void AppendRegister(std::string& out, int index, uint32_t rgb) {
 std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometry) {
   const PictureArea area = PixelArea(geometry);
   const PictureBox box = FitPicture(frame.displayAspect, area.width, area.height, 1.0);
-  const bool whole = frame.width > 0 && frame.height > 0 &&
-                     frame.pixels.size() >= size_t(frame.width) * frame.height;
+  const bool whole = HasAllPixels(frame);
 
   // Register indices of the whole area, the picture inside its border.
   std::vector<uint8_t> indices(size_t(area.width) * area.height, 0);
@@ -223,21 +222,11 @@ std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometr
       border = exact.Find(kBlack);
       if (border < 0) border = exact.Nearest(kBlack);
     }
-    std::vector<int> columns(box.width);
-    for (int x = 0; x < box.width; ++x)
-      columns[x] = int((int64_t{2} * x + 1) * frame.width / (int64_t{2} * box.width));
-    for (int y = 0; y < area.height; ++y) {
-      uint8_t* row = &indices[size_t(y) * area.width];
-      const int py = y - box.y;
-      if (!whole || py < 0 || py >= box.height) {
-        std::fill(row, row + area.width, static_cast<uint8_t>(border));
-        continue;
-      }
-      const int sy = int((int64_t{2} * py + 1) * frame.height / (int64_t{2} * box.height));
-      const uint8_t* src = &frameIndices[size_t(sy) * frame.width];
-      std::fill(row, row + box.x, static_cast<uint8_t>(border));
-      for (int x = 0; x < box.width; ++x) row[box.x + x] = src[columns[x]];
-      std::fill(row + box.x + box.width, row + area.width, static_cast<uint8_t>(border));
+    std::fill(indices.begin(), indices.end(), static_cast<uint8_t>(border));
+    if (whole) {
+      ScaleNearestInto(frameIndices.data(), frame.width, frame.height,
+                       &indices[size_t(box.y) * area.width + box.x], size_t(area.width), box.width,
+                       box.height);
     }
     palette = exact.Colours();
   } else {

@@ -148,8 +148,8 @@ TEST(SixelTest, SurvivesDegenerateInput) {
     ASSERT_EQ(picture.frame.pixels.size(), 8u * 6);
     for (uint32_t p : picture.frame.pixels) EXPECT_EQ(p, 0u);
   }
-  const SixelPicture huge = ReadSixel(EncodePicture(
-      SixteenColours(8, 8, 1.0), PictureProtocol::kSixel, {100000, 1, 1000, 1}));
+  const SixelPicture huge = ReadSixel(
+      EncodePicture(SixteenColours(8, 8, 1.0), PictureProtocol::kSixel, {100000, 1, 1000, 1}));
   EXPECT_EQ(huge.frame.width, 8192);
 }
 

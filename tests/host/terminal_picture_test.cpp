@@ -62,6 +62,15 @@ TEST(ScaleNearestTest, TakesThePixelUnderEachCentreAndNoOtherColour) {
   EXPECT_EQ(ScaleNearest(column, 1, 2).pixels, (std::vector<uint32_t>{5, 7}));
 }
 
+TEST(ComposeAreaTest, PutsTheScaledPictureInItsBoxWithBlackAround) {
+  const machine::Frame frame = MakeFrame(2, 1, 2.0, {0x111111, 0x222222});
+  const machine::Frame area = ComposeArea(frame, 4, 4, ScaleNearest);
+  EXPECT_EQ(area.pixels, (std::vector<uint32_t>{0, 0, 0, 0,                              //
+                                                0x111111, 0x111111, 0x222222, 0x222222,  //
+                                                0x111111, 0x111111, 0x222222, 0x222222,  //
+                                                0, 0, 0, 0}));
+}
+
 TEST(ScaleTest, AFrameWithoutAllItsPixelsScalesToBlack) {
   const machine::Frame broken = MakeFrame(4, 4, 1.0, {0xFFFFFF});
   for (const auto& scaled : {ScaleAreaAverage(broken, 2, 2), ScaleNearest(broken, 2, 2)}) {
