@@ -12,14 +12,13 @@
 //   text area) and pass the reply to ParseCellSizeReply. Ask again on
 //   SIGWINCH. Unknown (0) is allowed: half-blocks assume cells twice as high
 //   as wide, sixel and kitty assume 10x20 pixels.
-// - For sixel, turn sixel scrolling off once ("\x1b[?80h" in xterm, DECSDM)
-//   or keep the picture off the last row; otherwise a picture that reaches
-//   the bottom row scrolls the screen by a line.
 // - Write EncodePicture's bytes after the frame changed (they start with
 //   their own cursor positioning and cover the whole screen, the border in
 //   black), and PictureClearSequence's bytes when the screen goes back to
 //   text; after a sixel picture, clear the screen (CSI 2 J) before the text.
-// - Sixel pictures use up to 256 colour registers. xterm offers 16 unless
+//   Hide the cursor (CSI ? 25 l) while a picture shows.
+// - Sixel pictures keep off the last row (erased in black): one that reaches
+//   it scrolls the screen when it ends. They use up to 256 colour registers. xterm offers 16 unless
 //   started with numColorRegisters set (e.g. -xrm 'XTerm*numColorRegisters:
 //   256') and shows at most its maxGraphicSize.
 #pragma once

@@ -202,7 +202,12 @@ void AppendRegister(std::string& out, int index, uint32_t rgb) {
 }  // namespace
 
 std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometry) {
-  const PictureArea area = PixelArea(geometry);
+  // A sixel picture that reaches the last row scrolls the screen when it
+  // ends, so it keeps to the rows above; the last one is erased in black.
+  const int rows = std::clamp(geometry.rows, 1, kMaxCellsSide);
+  CellGeometry above = geometry;
+  above.rows = std::max(rows - 1, 1);
+  const PictureArea area = PixelArea(above);
   const PictureBox box = FitPicture(frame.displayAspect, area.width, area.height, 1.0);
   const bool whole = HasAllPixels(frame);
 
@@ -245,6 +250,10 @@ std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometr
 
   std::string out;
   out.reserve(size_t(area.width) * area.height / 2 + 8192);
+  if (rows > 1) {
+    AppendCursorTo(out, rows, 1);
+    out += "\x1b[48;2;0;0;0m\x1b[2K\x1b[0m";
+  }
   out += "\x1b[1;1H\x1bP0;1q\"1;1;";
   AppendDecimal(out, static_cast<unsigned>(area.width));
   out.push_back(';');

@@ -53,18 +53,22 @@ TEST(SixelTest, ShowsAFewColoursExactlyInTheirPlaces) {
       4, 2, 2.0, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x102030, 0x405060, 0x708090, 0xFFFF00});
   struct Case {
     CellGeometry geometry;
-    int width, height;  // of the whole picture in pixels
+    int width, height;  // of the whole picture in pixels, above the last row
   } cases[] = {
-      {{8, 2, 10, 20}, 80, 40},    // exact fit, bands of 6 that do not divide 40
-      {{12, 2, 10, 20}, 120, 40},  // black border left and right
-      {{8, 4, 10, 20}, 80, 80},    // above and below
-      {{8, 2, 0, 0}, 80, 40},      // unknown cells: 10x20 guessed
-      {{3, 1, 7, 13}, 21, 13},     // odd sizes: a partial last band
+      {{8, 3, 10, 20}, 80, 40},    // exact fit, bands of 6 that do not divide 40
+      {{12, 3, 10, 20}, 120, 40},  // black border left and right
+      {{8, 5, 10, 20}, 80, 80},    // above and below
+      {{8, 3, 0, 0}, 80, 40},      // unknown cells: 10x20 guessed
+      {{3, 2, 7, 13}, 21, 13},     // odd sizes: a partial last band
+      {{3, 1, 7, 13}, 21, 13},     // a single row is used as it is
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const std::string bytes = EncodePicture(frame, PictureProtocol::kSixel, c.geometry);
-    EXPECT_EQ(bytes.rfind("\x1b[1;1H\x1bP", 0), 0u) << "starts at home";
+    const std::string lastRow =
+        "\x1b[" + std::to_string(c.geometry.rows) + ";1H\x1b[48;2;0;0;0m\x1b[2K";
+    EXPECT_EQ(bytes.rfind(lastRow, 0) == 0, c.geometry.rows > 1) << "the last row erased in black";
+    EXPECT_NE(bytes.find("\x1b[1;1H\x1bP"), std::string::npos) << "drawn from home";
     const SixelPicture picture = ReadSixel(bytes);
     ExpectSamePixels(picture.frame, ExpectedExact(frame, c.width, c.height));
     EXPECT_EQ(picture.bandsWithUnusedColour, 0);
@@ -73,7 +77,7 @@ TEST(SixelTest, ShowsAFewColoursExactlyInTheirPlaces) {
 
 TEST(SixelTest, KeepsTheFramesOwnPaletteForAVgaScreen) {
   const machine::Frame frame = SixteenColours(320, 200, 4.0 / 3.0);
-  const std::string bytes = EncodePicture(frame, PictureProtocol::kSixel, {80, 24, 10, 20});
+  const std::string bytes = EncodePicture(frame, PictureProtocol::kSixel, {80, 25, 10, 20});
   const SixelPicture picture = ReadSixel(bytes);
   EXPECT_EQ(picture.registersDefined, 16);  // black among them: no extra one for the border
   ExpectSamePixels(picture.frame, ExpectedExact(frame, 800, 480));
@@ -83,7 +87,7 @@ TEST(SixelTest, KeepsTheFramesOwnPaletteForAVgaScreen) {
 TEST(SixelTest, CodesRunsOfEqualSixels) {
   // 80 bands of one colour each: a handful of bytes per band.
   const std::string bytes = EncodePicture(MakeFrame(1, 1, 800.0 / 480, {0x336699}),
-                                          PictureProtocol::kSixel, {80, 24, 10, 20});
+                                          PictureProtocol::kSixel, {80, 25, 10, 20});
   EXPECT_LT(bytes.size(), 1500u);
   EXPECT_EQ(Count(bytes, "!800~"), 80u);
 }
@@ -111,7 +115,7 @@ TEST(SixelTest, AddsBlackForTheBorderOrUsesTheDarkestColourWhenFull) {
 TEST(SixelTest, DithersATrueColourFrameOntoAFixedPalette) {
   const machine::Frame frame = Pattern(640, 480, 4.0 / 3.0);
   const SixelPicture picture =
-      ReadSixel(EncodePicture(frame, PictureProtocol::kSixel, {80, 24, 10, 20}));
+      ReadSixel(EncodePicture(frame, PictureProtocol::kSixel, {80, 25, 10, 20}));
   EXPECT_LE(picture.registersDefined, 256);
   EXPECT_EQ(picture.bandsWithUnusedColour, 0);
   const PictureBox box = FitPicture(4.0 / 3.0, 800, 480, 1.0);
@@ -144,7 +148,7 @@ TEST(SixelTest, SurvivesDegenerateInput) {
   const machine::Frame broken = MakeFrame(100, 100, 1.0, {0x123456});
   for (const machine::Frame* f : {&empty, &broken}) {
     const SixelPicture picture =
-        ReadSixel(EncodePicture(*f, PictureProtocol::kSixel, {2, 1, 4, 6}));
+        ReadSixel(EncodePicture(*f, PictureProtocol::kSixel, {2, 2, 4, 6}));
     ASSERT_EQ(picture.frame.pixels.size(), 8u * 6);
     for (uint32_t p : picture.frame.pixels) EXPECT_EQ(p, 0u);
   }
