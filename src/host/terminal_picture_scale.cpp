@@ -68,6 +68,10 @@ machine::Frame ScaleAreaAverage(const machine::Frame& frame, int width, int heig
   out.pixels.assign(size_t(out.width) * out.height, 0);
   if (out.pixels.empty() || !HasAllPixels(frame)) return out;
   const int sw = frame.width, sh = frame.height;
+  if (sw == out.width && sh == out.height) {
+    std::copy_n(frame.pixels.begin(), out.pixels.size(), out.pixels.begin());
+    return out;
+  }
   const std::vector<Span> across = Spans(sw, out.width), down = Spans(sh, out.height);
 
   // Horizontally first, each source row into 8.8 fixed-point channels (the

@@ -137,57 +137,139 @@ void AppendRun(std::string& out, char sixel, int count) {
   }
 }
 
-// The picture of register indices as six-row bands: in each band, for each
-// colour it holds, that colour's pixels from the band's left edge to the
-// colour's last pixel, run-length coded.
-void AppendBands(std::string& out, const std::vector<uint8_t>& indices, int width, int height) {
-  std::vector<uint8_t> masks(size_t(kMaxRegisters) * width, 0);
-  std::array<int, kMaxRegisters> first{}, last{};
-  std::array<bool, kMaxRegisters> present{};
-  std::vector<int> used;
-  for (int top = 0; top < height; top += 6) {
-    used.clear();
-    const int bandRows = std::min(6, height - top);
-    for (int r = 0; r < bandRows; ++r) {
-      const uint8_t* row = &indices[size_t(top + r) * width];
-      const uint8_t bit = static_cast<uint8_t>(1 << r);
-      for (int x = 0; x < width; ++x) {
-        const uint8_t c = row[x];
-        if (!present[c]) {
-          present[c] = true;
-          used.push_back(c);
-          first[c] = x;
-          last[c] = x;
-        }
-        first[c] = std::min(first[c], x);
-        last[c] = std::max(last[c], x);
-        masks[size_t(c) * width + x] |= bit;
-      }
+// The picture of register indices as six-row bands. In a band, each colour
+// is cut into stretches at gaps too long to be worth skipping, and the
+// stretches are packed left to right into as few passes over the band as
+// they allow (each pass starts at the left edge after "$"), so that a colour
+// costs its own sixels and little more.
+class BandWriter {
+ public:
+  BandWriter(std::string& out, int width)
+      : out_(out), width_(width), masks_(size_t(kMaxRegisters) * width, 0) {}
+
+  void Write(const uint8_t* rows, int bandRows, bool lastBand) {
+    CollectMasks(rows, bandRows);
+    CutStretches();
+    PackStretches();
+    for (int c : used_) {
+      std::fill(&Mask(c)[first_[c]], &Mask(c)[last_[c]] + 1, 0);
+      present_[c] = false;
     }
-    for (size_t u = 0; u < used.size(); ++u) {
-      const int c = used[u];
-      out.push_back('#');
-      AppendDecimal(out, static_cast<unsigned>(c));
-      AppendRun(out, '?', first[c]);
-      uint8_t* mask = &masks[size_t(c) * width];
-      int x = first[c];
-      while (x <= last[c]) {
-        const uint8_t m = mask[x];
-        int end = x + 1;
-        while (end <= last[c] && mask[end] == m) ++end;
-        AppendRun(out, static_cast<char>('?' + m), end - x);
-        x = end;
-      }
-      std::fill(mask + first[c], mask + last[c] + 1, 0);
-      present[c] = false;
-      if (u + 1 < used.size()) {
-        out.push_back('$');
-      } else if (top + 6 < height) {
-        out.push_back('-');
+    if (!lastBand) out_.push_back('-');
+  }
+
+ private:
+  struct Stretch {
+    int start, end;  // columns, end excluded
+    int colour;
+  };
+  // A run of this many empty columns ends a stretch: skipping it within the
+  // stretch would cost about as much as starting another.
+  static constexpr int kSplitGap = 16;
+
+  uint8_t* Mask(int colour) { return &masks_[size_t(colour) * width_]; }
+
+  void CollectMasks(const uint8_t* rows, int bandRows) {
+    used_.clear();
+    for (int r = 0; r < bandRows; ++r) {
+      const uint8_t* row = rows + size_t(r) * width_;
+      const uint8_t bit = static_cast<uint8_t>(1 << r);
+      for (int x = 0; x < width_; ++x) {
+        const uint8_t c = row[x];
+        if (!present_[c]) {
+          present_[c] = true;
+          used_.push_back(c);
+          first_[c] = x;
+          last_[c] = x;
+        }
+        first_[c] = std::min(first_[c], x);
+        last_[c] = std::max(last_[c], x);
+        masks_[size_t(c) * width_ + x] |= bit;
       }
     }
   }
-}
+
+  void CutStretches() {
+    stretches_.clear();
+    for (int c : used_) {
+      const uint8_t* mask = Mask(c);
+      int x = first_[c];
+      while (x <= last_[c]) {
+        while (mask[x] == 0) ++x;  // last_[c] is set, so this stops there
+        const int start = x;
+        int end = x + 1;
+        for (++x; x <= last_[c] && x - end < kSplitGap; ++x) {
+          if (mask[x] != 0) end = x + 1;
+        }
+        stretches_.push_back({start, end, c});
+        x = end;
+        while (x <= last_[c] && mask[x] == 0) ++x;
+      }
+    }
+    std::sort(stretches_.begin(), stretches_.end(),
+              [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+  }
+
+  // The first stretch not yet written at or after index i (a union-find
+  // over written stretches, so that every pass costs only what it writes).
+  int NextUnwritten(int i) {
+    while (next_[i] != i) {
+      next_[i] = next_[next_[i]];
+      i = next_[i];
+    }
+    return i;
+  }
+
+  void PackStretches() {
+    const int n = static_cast<int>(stretches_.size());
+    next_.resize(n + 1);
+    for (int i = 0; i <= n; ++i) next_[i] = i;
+    int remaining = n;
+    bool firstPass = true;
+    while (remaining > 0) {
+      if (!firstPass) out_.push_back('$');
+      firstPass = false;
+      int x = 0;
+      for (int i = NextUnwritten(0); i < n;) {
+        const Stretch& s = stretches_[i];
+        if (s.colour != colour_) {
+          out_.push_back('#');
+          AppendDecimal(out_, static_cast<unsigned>(s.colour));
+          colour_ = s.colour;
+        }
+        AppendRun(out_, '?', s.start - x);
+        AppendSixels(Mask(s.colour), s.start, s.end);
+        x = s.end;
+        next_[i] = i + 1;
+        --remaining;
+        const auto after =
+            std::lower_bound(stretches_.begin() + i + 1, stretches_.end(), x,
+                             [](const Stretch& t, int column) { return t.start < column; });
+        i = NextUnwritten(static_cast<int>(after - stretches_.begin()));
+      }
+    }
+  }
+
+  void AppendSixels(const uint8_t* mask, int start, int end) {
+    for (int x = start; x < end;) {
+      const uint8_t m = mask[x];
+      int runEnd = x + 1;
+      while (runEnd < end && mask[runEnd] == m) ++runEnd;
+      AppendRun(out_, static_cast<char>('?' + m), runEnd - x);
+      x = runEnd;
+    }
+  }
+
+  std::string& out_;
+  const int width_;
+  std::vector<uint8_t> masks_;  // kMaxRegisters rows of width_ six-bit columns
+  std::array<int, kMaxRegisters> first_{}, last_{};
+  std::array<bool, kMaxRegisters> present_{};
+  std::vector<int> used_;
+  std::vector<Stretch> stretches_;
+  std::vector<int> next_;
+  int colour_ = -1;  // the register selected last; it stays selected across bands
+};
 
 void AppendRegister(std::string& out, int index, uint32_t rgb) {
   out.push_back('#');
@@ -259,7 +341,11 @@ std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometr
   out.push_back(';');
   AppendDecimal(out, static_cast<unsigned>(area.height));
   for (size_t i = 0; i < palette.size(); ++i) AppendRegister(out, static_cast<int>(i), palette[i]);
-  AppendBands(out, indices, area.width, area.height);
+  BandWriter bands(out, area.width);
+  for (int top = 0; top < area.height; top += 6) {
+    bands.Write(&indices[size_t(top) * area.width], std::min(6, area.height - top),
+                top + 6 >= area.height);
+  }
   out += "\x1b\\";
   return out;
 }
