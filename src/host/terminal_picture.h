@@ -18,9 +18,8 @@
 //   text; after a sixel picture, clear the screen (CSI 2 J) before the text.
 //   Hide the cursor (CSI ? 25 l) while a picture shows.
 // - Sixel pictures keep off the last row (erased in black): one that reaches
-//   it scrolls the screen when it ends. They use up to 256 colour registers;
-//   xterm offers 16 unless started with numColorRegisters set (e.g. -xrm
-//   'XTerm*numColorRegisters: 256') and shows at most its maxGraphicSize.
+//   it scrolls the screen when it ends. They use up to 256 colour registers.
+//   xterm -ti vt340 shows no more than about 480 pixel rows of a picture.
 #pragma once
 
 #include <string>

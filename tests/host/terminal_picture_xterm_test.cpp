@@ -58,8 +58,7 @@ class XtermPictureTest : public ::testing::Test {
   fs::path dir_;
 };
 
-constexpr const char* kVt340 =
-    "-ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*maxGraphicSize: 2000x2000'";
+constexpr const char* kVt340 = "-ti vt340";  // its sixel colour registers as they come
 const CellGeometry kGeometry{kColumns, kRows, kCellWidth, kCellHeight};
 
 int ChannelDifference(uint32_t a, uint32_t b) {
