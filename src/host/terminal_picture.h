@@ -22,8 +22,10 @@
 //   xterm -ti vt340 shows no more than about 480 pixel rows of a picture.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/frame.h"
 
@@ -46,6 +48,21 @@ PictureProtocol ChoosePictureProtocol(std::string_view term, std::string_view te
 // centred.
 std::string EncodePicture(const machine::Frame& frame, PictureProtocol protocol,
                           const CellGeometry& geometry);
+
+// Half-block pictures that send only the cells that changed since the one
+// before: the first picture, one after Forget and one for another geometry
+// are sent whole, as EncodePicture sends them. Nothing at all when nothing
+// changed.
+class HalfBlockPainter {
+ public:
+  std::string Paint(const machine::Frame& frame, const CellGeometry& geometry);
+  // The screen was cleared or drawn over: the next picture goes whole.
+  void Forget() { cells_.clear(); }
+
+ private:
+  int columns_ = 0, rows_ = 0;
+  std::vector<uint64_t> cells_;  // upper colour << 32 | lower colour, row by row
+};
 
 // Takes the cell size from a reply to CSI 16 t ("\x1b[6;H;Wt") or, with the
 // columns and rows already in geometry, CSI 14 t ("\x1b[4;H;Wt"). False, and

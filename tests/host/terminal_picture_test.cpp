@@ -216,5 +216,51 @@ TEST(HalfBlocksTest, SurvivesDegenerateInput) {
   }
 }
 
+// A frame that fills 80 x 24 cells exactly: one pixel per half-cell.
+machine::Frame ScreenFrame() { return Pattern(80, 48, 80.0 / 48); }
+
+TEST(HalfBlockPainterTest, SendsTheWholePictureFirstAndNothingWhenNothingChanged) {
+  const CellGeometry g{80, 24, 0, 0};
+  HalfBlockPainter painter;
+  EXPECT_EQ(painter.Paint(ScreenFrame(), g),
+            EncodePicture(ScreenFrame(), PictureProtocol::kHalfBlocks, g));
+  EXPECT_EQ(painter.Paint(ScreenFrame(), g), "");
+  // Another geometry, or a screen that was drawn over, takes it all again.
+  const CellGeometry wider{100, 24, 0, 0};
+  EXPECT_EQ(painter.Paint(ScreenFrame(), wider),
+            EncodePicture(ScreenFrame(), PictureProtocol::kHalfBlocks, wider));
+  painter.Forget();
+  EXPECT_EQ(painter.Paint(ScreenFrame(), wider),
+            EncodePicture(ScreenFrame(), PictureProtocol::kHalfBlocks, wider));
+}
+
+TEST(HalfBlockPainterTest, SendsOnlyTheCellsThatChanged) {
+  struct Case {
+    std::vector<std::pair<int, int>> changed;  // pixels, one per half-cell
+    size_t moves;                              // cursor positionings expected
+  } cases[] = {
+      {{{10, 5}}, 1},
+      {{{10, 4}, {10, 5}}, 1},           // both halves of one cell
+      {{{10, 5}, {13, 5}}, 1},           // a short gap is written again
+      {{{10, 5}, {30, 5}}, 2},           // a long one is jumped
+      {{{0, 0}, {79, 47}}, 2},           // the corners
+      {{{5, 10}, {5, 12}, {5, 14}}, 3},  // one per row
+  };
+  const CellGeometry g{80, 24, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.changed));
+    HalfBlockPainter painter;
+    const std::string first = painter.Paint(ScreenFrame(), g);
+    machine::Frame next = ScreenFrame();
+    for (auto [x, y] : c.changed) next.pixels[size_t(y) * 80 + x] ^= 0x808080;
+    const std::string update = painter.Paint(next, g);
+    EXPECT_EQ(Count(update, "H"), c.moves);
+    EXPECT_LT(update.size(), 100u * c.changed.size());
+    // The update on top of the first picture shows the new frame.
+    EXPECT_EQ(ReadHalfBlocks(first + update, 80, 24).pixels,
+              ReadHalfBlocks(EncodePicture(next, PictureProtocol::kHalfBlocks, g), 80, 24).pixels);
+  }
+}
+
 }  // namespace
 }  // namespace host
