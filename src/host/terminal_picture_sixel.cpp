@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/terminal_picture_encoders.h"
+#include "host/terminal_picture_palette.h"
 #include "host/terminal_picture_scale.h"
 
 namespace host {
@@ -79,52 +80,6 @@ class ExactPalette {
   }();
   std::array<uint8_t, kSlots> values_{};
   std::vector<uint32_t> colours_;
-};
-
-// A fixed palette of 6 red, 7 green and 6 blue levels, reached through an
-// 8x8 ordered dither: fast, stable from frame to frame, and no worse than
-// a median cut for the few true-colour screens a VGA program shows.
-constexpr int kRedLevels = 6, kGreenLevels = 7, kBlueLevels = 6;
-
-uint32_t FixedColour(int index) {
-  const int r = index / (kGreenLevels * kBlueLevels), g = index / kBlueLevels % kGreenLevels,
-            b = index % kBlueLevels;
-  auto level = [](int q, int levels) { return uint32_t(q * 255 / (levels - 1)); };
-  return (level(r, kRedLevels) << 16) | (level(g, kGreenLevels) << 8) | level(b, kBlueLevels);
-}
-
-class OrderedDither {
- public:
-  OrderedDither() {
-    static constexpr int kBayer[8][8] = {
-        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
-    for (int t = 0; t < 64; ++t) {
-      const int threshold = kBayer[t / 8][t % 8];
-      for (int v = 0; v < 256; ++v) {
-        red_[t][v] = Level(v, kRedLevels, threshold) * (kGreenLevels * kBlueLevels);
-        green_[t][v] = Level(v, kGreenLevels, threshold) * kBlueLevels;
-        blue_[t][v] = Level(v, kBlueLevels, threshold);
-      }
-    }
-  }
-  uint8_t Index(uint32_t rgb, int x, int y) const {
-    const int t = (y & 7) * 8 + (x & 7);
-    return static_cast<uint8_t>(red_[t][(rgb >> 16) & 0xFF] + green_[t][(rgb >> 8) & 0xFF] +
-                                blue_[t][rgb & 0xFF]);
-  }
-
- private:
-  // The level below v, or the one above when v's remainder passes the
-  // threshold (0..63 of 64).
-  static uint8_t Level(int v, int levels, int threshold) {
-    const int scaled = v * (levels - 1) * 64 / 255;
-    const int level = scaled / 64 + (scaled % 64 > threshold ? 1 : 0);
-    return static_cast<uint8_t>(std::min(level, levels - 1));
-  }
-  uint8_t red_[64][256], green_[64][256], blue_[64][256];
 };
 
 void AppendRun(std::string& out, char sixel, int count) {
@@ -318,16 +273,18 @@ std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometr
     palette = exact.Colours();
   } else {
     // More colours than registers: the area-averaged picture dithered onto
-    // the fixed palette, whose first colour is black.
+    // a palette of its own colours, and black for the border.
     const machine::Frame scaled = ScaleAreaAverage(frame, box.width, box.height);
-    static const OrderedDither dither;
+    const bool bordered = box.width < area.width || box.height < area.height;
+    AdaptivePalette adaptive(scaled, bordered ? kMaxRegisters - 1 : kMaxRegisters);
+    const int border = bordered ? adaptive.Add(kBlack) : 0;
+    std::fill(indices.begin(), indices.end(), static_cast<uint8_t>(border));
     for (int y = 0; y < box.height; ++y) {
       uint8_t* row = &indices[size_t(box.y + y) * area.width + box.x];
       const uint32_t* src = &scaled.pixels[size_t(y) * box.width];
-      for (int x = 0; x < box.width; ++x) row[x] = dither.Index(src[x], box.x + x, box.y + y);
+      for (int x = 0; x < box.width; ++x) row[x] = adaptive.Index(src[x], box.x + x, box.y + y);
     }
-    for (int i = 0; i < kRedLevels * kGreenLevels * kBlueLevels; ++i)
-      palette.push_back(FixedColour(i));
+    palette = adaptive.Colours();
   }
 
   std::string out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ inline machine::Frame Pattern(int w, int h, double aspect) {
     for (int x = 0; x < w; ++x) {
       const uint32_t r = (x * 255) / std::max(w - 1, 1), g = (y * 255) / std::max(h - 1, 1);
       const uint32_t b = ((x * 7 + y * 13) * 11) & 0xFF;
+      pixels.push_back((r << 16) | (g << 8) | b);
+    }
+  }
+  return MakeFrame(w, h, aspect, pixels);
+}
+
+// A photo-like true-colour picture: smooth ramps and a slow wave, no two
+// neighbours far apart.
+inline machine::Frame SmoothColours(int w, int h, double aspect) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t r = (x * 255) / std::max(w - 1, 1), g = (y * 255) / std::max(h - 1, 1);
+      const uint32_t b = static_cast<uint32_t>(128 + 100 * std::sin((x + 2 * y) / 40.0));
       pixels.push_back((r << 16) | (g << 8) | b);
     }
   }

@@ -48,8 +48,16 @@ class TerminalPictureTest : public ::testing::Test {
         "/tests/host/terminal_shot.sh " +
         input.string() + " " + shot.string() + " " + std::to_string(width) + "x" +
         std::to_string(height) + " " + terminal + " " + options;
+    // xvfb-run -a can lose the race for a display number to another X
+    // server starting at the same moment: then it is tried again.
+    const fs::path errors = dir_ / "errors";
+    int status = -1;
+    for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+      status = std::system((command + " 2>" + errors.string()).c_str());
+    }
+    std::ifstream errorText(errors);
+    EXPECT_EQ(status, 0) << command << "\n" << errorText.rdbuf();
     machine::Frame screen;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(ReadPng(shot.string(), screen)) << "no screenshot";
     if (window) {
       std::ifstream size(shot.string() + ".window");
@@ -117,21 +125,25 @@ TEST_F(TerminalPictureTest, SixelShowsAVgaScreenPixelForPixel) {
 }
 
 TEST_F(TerminalPictureTest, SixelShowsATrueColourFrameDithered) {
-  const machine::Frame frame = Pattern(640, 480, 4.0 / 3.0);
+  const machine::Frame frame = SmoothColours(640, 480, 4.0 / 3.0);
   const machine::Frame screen =
       ShowInXterm(EncodePicture(frame, PictureProtocol::kSixel, kGeometry), kVt340);
   ASSERT_EQ(screen.width, 800);
   ASSERT_EQ(screen.height, 480);
-  // Blue changes too fast to average: red and green over 8x8 blocks.
+  // The colour of 8x8 blocks kept through the dither: closely on the whole,
+  // never far off (the ramps' extremes lie outside the palette's means).
   machine::Frame want = ComposeArea(frame, 800, 460, ScaleAreaAverage);
   want.pixels.resize(800 * 480, 0);
+  int total = 0, blocks = 0;
   for (int y = 0; y < 480; y += 8) {
     for (int x = 0; x < 800; x += 8) {
-      const uint32_t got = Mean(screen, x, y, 8, 8) & 0xFFFF00;
-      const uint32_t expected = Mean(want, x, y, 8, 8) & 0xFFFF00;
-      ASSERT_LE(ChannelDifference(got, expected), 8) << "block at " << x << "," << y;
+      const int error = ChannelDifference(Mean(screen, x, y, 8, 8), Mean(want, x, y, 8, 8));
+      ASSERT_LE(error, 40) << "block at " << x << "," << y;
+      total += error;
+      ++blocks;
     }
   }
+  EXPECT_LE(total / blocks, 6);
 }
 
 TEST_F(TerminalPictureTest, HalfBlocksShowTheFrameInTheirHalfCells) {

@@ -10,6 +10,7 @@
 #include "host/png.h"
 #include "host/sixel_reader.h"
 #include "host/terminal_picture.h"
+#include "host/terminal_picture_palette.h"
 #include "host/terminal_picture_scale.h"
 
 namespace host {
@@ -111,36 +112,55 @@ TEST(SixelTest, AddsBlackForTheBorderOrUsesTheDarkestColourWhenFull) {
 }
 
 // Block means of a dithered picture against the area-averaged frame: the
-// dither may move single pixels, not the colour of a region.
-TEST(SixelTest, DithersATrueColourFrameOntoAFixedPalette) {
-  const machine::Frame frame = Pattern(640, 480, 4.0 / 3.0);
-  const SixelPicture picture =
-      ReadSixel(EncodePicture(frame, PictureProtocol::kSixel, {80, 25, 10, 20}));
-  EXPECT_LE(picture.registersDefined, 256);
-  EXPECT_EQ(picture.bandsWithUnusedColour, 0);
-  const PictureBox box = FitPicture(4.0 / 3.0, 800, 480, 1.0);
-  const machine::Frame scaled = ScaleAreaAverage(frame, box.width, box.height);
-  ASSERT_EQ(picture.frame.width, 800);
-  ASSERT_EQ(picture.frame.height, 480);
-  int worst = 0;
-  for (int by = 0; by < box.height; by += 8) {
-    for (int bx = 0; bx < box.width; bx += 8) {
-      for (int shift : {16, 8}) {  // blue changes too fast to average in a block
-        int got = 0, want = 0;
-        for (int y = by; y < by + 8; ++y) {
-          for (int x = bx; x < bx + 8; ++x) {
-            got += (picture.frame.pixels[size_t(y) * 800 + box.x + x] >> shift) & 0xFF;
-            want += (scaled.pixels[size_t(y) * box.width + x] >> shift) & 0xFF;
+// dither may move single pixels, not the colour of a region. 256 colours
+// cannot cover the three smooth ramps of the first frame closely (its
+// extremes lie outside the palette's means), still less the colours of the
+// second, scattered over the cube by random blue; both keep their regions'
+// colours on the whole, which a wrong palette or a shifted row would not.
+TEST(SixelTest, DithersATrueColourFrameOntoAPaletteOfItsOwn) {
+  struct Case {
+    const char* name;
+    machine::Frame frame;
+    std::vector<int> shifts;  // the channels compared
+    int worst, mean;          // block mean error allowed, per channel
+  } cases[] = {
+      {"smooth", SmoothColours(640, 480, 4.0 / 3.0), {16, 8, 0}, 40, 3},
+      // Blue changes too fast to average in a block.
+      {"scattered", Pattern(640, 480, 4.0 / 3.0), {16, 8}, 40, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SixelPicture picture =
+        ReadSixel(EncodePicture(c.frame, PictureProtocol::kSixel, {80, 25, 10, 20}));
+    EXPECT_LE(picture.registersDefined, 256);
+    EXPECT_EQ(picture.bandsWithUnusedColour, 0);
+    const PictureBox box = FitPicture(4.0 / 3.0, 800, 480, 1.0);
+    const machine::Frame scaled = ScaleAreaAverage(c.frame, box.width, box.height);
+    ASSERT_EQ(picture.frame.width, 800);
+    ASSERT_EQ(picture.frame.height, 480);
+    int worst = 0, total = 0, blocks = 0;
+    for (int by = 0; by < box.height; by += 8) {
+      for (int bx = 0; bx < box.width; bx += 8) {
+        for (int shift : c.shifts) {
+          int got = 0, want = 0;
+          for (int y = by; y < by + 8; ++y) {
+            for (int x = bx; x < bx + 8; ++x) {
+              got += (picture.frame.pixels[size_t(y) * 800 + box.x + x] >> shift) & 0xFF;
+              want += (scaled.pixels[size_t(y) * box.width + x] >> shift) & 0xFF;
+            }
           }
+          worst = std::max(worst, std::abs(got - want) / 64);
+          total += std::abs(got - want) / 64;
+          ++blocks;
         }
-        worst = std::max(worst, std::abs(got - want) / 64);
       }
     }
+    EXPECT_LE(worst, c.worst);
+    EXPECT_LE(total / blocks, c.mean);
+    for (int y : {0, 479})
+      for (int x : {0, box.x - 1, box.x + box.width, 799})
+        EXPECT_EQ(picture.frame.pixels[size_t(y) * 800 + x], 0u) << "border at " << x << "," << y;
   }
-  EXPECT_LE(worst, 8);
-  for (int y : {0, 479})
-    for (int x : {0, box.x - 1, box.x + box.width, 799})
-      EXPECT_EQ(picture.frame.pixels[size_t(y) * 800 + x], 0u) << "border at " << x << "," << y;
 }
 
 TEST(SixelTest, SurvivesDegenerateInput) {
@@ -181,6 +201,38 @@ TEST(SixelTest, LibsixelDecodesItAsWeDo) {
     ExpectSamePixels(theirs, ours.frame);
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(AdaptivePaletteTest, KeepsAFewDistantColoursExactly) {
+  const std::vector<uint32_t> colours = {0x000000, 0xFF0000, 0x00FF80, 0x2040C0, 0xFFFFFF};
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 500; ++i) pixels.push_back(colours[(i * 7 + i / 13) % colours.size()]);
+  const AdaptivePalette palette(MakeFrame(500, 1, 500.0, pixels), 256);
+  ASSERT_EQ(palette.Colours().size(), colours.size());
+  for (int i = 0; i < 500; ++i) {
+    EXPECT_EQ(palette.Colours()[palette.Index(pixels[i], i, i / 3)], pixels[i]) << i;
+  }
+}
+
+TEST(AdaptivePaletteTest, SpreadsItsColoursOverAGradient) {
+  // 4096 colours of a smooth ramp through all three channels into 256: every
+  // pixel within a few steps of its register.
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < 4096; ++i)
+    pixels.push_back(((i >> 4) << 16) | ((i & 0xFF0) >> 4 << 8) | (i & 0xFF));
+  const machine::Frame ramp = MakeFrame(64, 64, 1.0, pixels);
+  const AdaptivePalette palette(ramp, 256);
+  EXPECT_EQ(palette.Colours().size(), 256u);
+  int worst = 0;
+  for (int i = 0; i < 4096; ++i) {
+    const uint32_t got = palette.Colours()[palette.Index(pixels[i], i % 64, i / 64)];
+    for (int shift : {16, 8, 0})
+      worst =
+          std::max(worst, std::abs(int((got >> shift) & 0xFF) - int((pixels[i] >> shift) & 0xFF)));
+  }
+  EXPECT_LE(worst, 40);
+  // A frame of fewer colours than asked for gives no more than it has.
+  EXPECT_EQ(AdaptivePalette(MakeFrame(2, 1, 2.0, {1, 0xFFFFFF}), 256).Colours().size(), 2u);
 }
 
 }  // namespace
