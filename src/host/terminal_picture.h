@@ -19,7 +19,9 @@
 //   Hide the cursor (CSI ? 25 l) while a picture shows.
 // - Sixel pictures keep off the last row (erased in black): one that reaches
 //   it scrolls the screen when it ends. They use up to 256 colour registers.
-//   xterm -ti vt340 shows no more than about 480 pixel rows of a picture.
+//   Sixel display mode (CSI ? 80 h) is not needed. xterm -ti vt340 keeps
+//   to its VT340 screen of 480 pixel rows: a taller picture (a window of
+//   more than 24 rows of 20 pixels) scrolls there, whatever the mode.
 #pragma once
 
 #include <cstdint>
