@@ -21,7 +21,7 @@
 //   it scrolls the screen when it ends. They use up to 256 colour registers.
 //   Sixel display mode (CSI ? 80 h) is not needed. xterm -ti vt340 keeps
 //   to its VT340 screen of 480 pixel rows: a taller picture (a window of
-//   more than 24 rows of 20 pixels) scrolls there, whatever the mode.
+//   more than 24 rows of 20 pixels) scrolls, or is cut in display mode.
 #pragma once
 
 #include <cstdint>
