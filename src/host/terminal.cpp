@@ -1,0 +1,306 @@
+#include "host/terminal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "host/script_player.h"
+#include "host/terminal_cells.h"
+#include "host/terminal_input.h"
+#include "host/terminal_session.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/mouse.h"
+#include "machine/vga.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kIdlePresentMs = 16;      // while the program waits
+constexpr int kPollPresentMs = 40;      // text while it computes
+constexpr int kPicturePresentMs = 250;  // a picture while it computes (encoding costs)
+constexpr int kIdleWaitMs = 20;
+constexpr int kAnswerWaitMs = 500;  // for the terminal's answers at the start
+// Synchronized output: the terminal shows a redraw as a whole.
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+ColourDepth DepthFromEnvironment() {
+  const char* c = std::getenv("COLORTERM");
+  if (c && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0))
+    return ColourDepth::kTrueColour;
+  return ColourDepth::kSixteen;
+}
+
+}  // namespace
+
+struct TerminalFrontEnd::Impl {
+  machine::Machine& machine;
+  std::unique_ptr<TerminalSession> session;
+  TerminalInputParser parser;
+  std::optional<ScriptPlayer> player;
+  bool mouse = false;
+  ColourDepth depth = ColourDepth::kSixteen;
+  std::string deviceAttributes;  // the answer to CSI c, "" when none came
+  int columns = 80, rows = 24, cellWidth = 0, cellHeight = 0;
+
+  // What the terminal shows.
+  std::optional<machine::TextScreen> shownText;
+  CellPlacement placement;
+  bool pictureShown = false;
+  machine::Frame frame;
+  uint64_t presentedActivity = ~uint64_t{0};
+  uint64_t lastPresentMs = 0;
+  bool modifiersHeld = false;  // the BIOS shift flags carry a key's modifiers
+  bool askedForKey = false;    // the program waited for the user at least once
+
+  Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
+      : machine(m), session(std::move(s)), parser(session->EraseCharacter()) {}
+
+  void MeasureTerminal() {
+    int widthPixels = 0, heightPixels = 0;
+    session->Size(columns, rows, widthPixels, heightPixels);
+    if (widthPixels > 0 && heightPixels > 0) {
+      cellWidth = widthPixels / columns;
+      cellHeight = heightPixels / rows;
+    }
+  }
+
+  // Asks for the cell size and the device attributes; waits a little for
+  // the answers (the attributes come last, every terminal gives them).
+  void AskTerminal() {
+    session->Write("\x1b[16t\x1b[c");
+    const uint64_t until = NowMs() + kAnswerWaitMs;
+    bool answered = false;
+    while (!answered) {
+      const uint64_t now = NowMs();
+      if (now >= until) break;
+      std::vector<TerminalEvent> events;
+      parser.Feed(session->Read(static_cast<int>(until - now)), NowMs(), events);
+      for (const TerminalEvent& e : events) {
+        answered |= e.kind == TerminalEvent::Kind::kDeviceAttributes;
+        Handle(e);
+      }
+    }
+  }
+
+  // --- output
+
+  void ForgetShown() {
+    shownText.reset();
+    pictureShown = false;
+  }
+
+  void Present() {
+    if (session->TakeRedraw()) {
+      MeasureTerminal();
+      ForgetShown();
+      session->Write("\x1b[0m\x1b[2J");
+    }
+    presentedActivity = machine.Activity();
+    lastPresentMs = NowMs();
+    machine::TextScreen text;
+    if (machine.Adapter().ReadTextScreen(text)) {
+      const CellPlacement where = PlaceTextScreen(text.columns, text.rows, columns, rows);
+      const bool same = shownText && where == placement;
+      std::string out = DrawTextScreen(same ? &*shownText : nullptr, text, where, depth);
+      if (!out.empty()) session->Write(std::string(kBeginUpdate) + out + std::string(kEndUpdate));
+      placement = where;
+      shownText = std::move(text);
+      pictureShown = false;
+      return;
+    }
+    machine.Adapter().RenderFrame(frame);
+    std::string out(kBeginUpdate);
+    if (!pictureShown) out += "\x1b[0m\x1b[2J";
+    out += "\x1b[?25l";
+    out += PictureBytes();
+    out += kEndUpdate;
+    session->Write(out);
+    shownText.reset();
+    pictureShown = true;
+  }
+
+  // The graphics screen: until pictures are drawn here, a notice of the
+  // mode in the middle of the terminal.
+  std::string PictureBytes() const {
+    char notice[64];
+    const int n =
+        std::snprintf(notice, sizeof notice, "graphics mode %dx%d", frame.width, frame.height);
+    char move[32];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", rows / 2 + 1,
+                  std::max(1, (columns - n) / 2 + 1));
+    return std::string(move) + notice;
+  }
+
+  void PresentIfDue(int intervalMs) {
+    const uint64_t since = NowMs() - lastPresentMs;
+    if (since < static_cast<uint64_t>(intervalMs)) return;
+    if (machine.Activity() == presentedActivity && !session->RedrawPending()) return;
+    if (!machine.Adapter().CurrentScanout().Text() && since < kPicturePresentMs &&
+        intervalMs > kIdlePresentMs)
+      return;
+    Present();
+  }
+
+  // --- input
+
+  void SetModifiers(const TerminalEvent& e) {
+    machine::KeyboardBios& kb = machine.Keyboard();
+    using K = machine::KeyboardBios;
+    uint8_t flags = static_cast<uint8_t>(kb.ShiftFlags() &
+                                         ~(K::kLeftShift | K::kRightShift | K::kCtrl | K::kAlt));
+    if (e.shift) flags |= K::kLeftShift;
+    if (e.ctrl) flags |= K::kCtrl;
+    if (e.alt) flags |= K::kAlt;
+    kb.SetShiftFlags(flags);
+    modifiersHeld = e.shift || e.ctrl || e.alt;
+  }
+
+  void ReleaseModifiers() {
+    if (!modifiersHeld) return;
+    TerminalEvent none;
+    SetModifiers(none);
+  }
+
+  // A terminal cell as the mouse driver's coordinates: text screens have
+  // 640 / columns points per column and 8 per row; a picture is mapped
+  // through its place on the terminal to the mode's pixels (320-pixel
+  // modes count double, as the driver counts them).
+  void PointAt(int column, int row) {
+    if (shownText) {
+      const int col = std::clamp(column - placement.left, 0, shownText->columns - 1);
+      const int r = std::clamp(row - placement.top, 0, shownText->rows - 1);
+      machine.Mouse().MoveTo(col * 640 / std::max(shownText->columns, 1) + 4, r * 8 + 4);
+      return;
+    }
+    if (frame.width <= 0 || frame.height <= 0) return;
+    // The picture's cells: the frame fitted with its aspect, centred.
+    const double cellAspect =
+        cellWidth > 0 && cellHeight > 0 ? static_cast<double>(cellHeight) / cellWidth : 2.0;
+    const double aspect = frame.displayAspect > 0 ? frame.displayAspect : 4.0 / 3.0;
+    double w = columns, h = columns / aspect / cellAspect;
+    if (h > rows) {
+      h = rows;
+      w = rows * aspect * cellAspect;
+    }
+    const double left = (columns - w) / 2, top = (rows - h) / 2;
+    int x = static_cast<int>((column + 0.5 - left) / w * frame.width);
+    int y = static_cast<int>((row + 0.5 - top) / h * frame.height);
+    x = std::clamp(x, 0, frame.width - 1);
+    y = std::clamp(y, 0, frame.height - 1);
+    if (frame.width == 320) x *= 2;
+    machine.Mouse().MoveTo(x, y);
+  }
+
+  void Handle(const TerminalEvent& e) {
+    switch (e.kind) {
+      case TerminalEvent::Kind::kKey:
+        SetModifiers(e);
+        machine.Keyboard().TypeKey(e.key);
+        break;
+      case TerminalEvent::Kind::kMouse:
+        if (!mouse) break;
+        PointAt(e.column, e.row);
+        if (e.button >= 0) machine.Mouse().SetButton(e.button, e.pressed);
+        break;
+      case TerminalEvent::Kind::kDeviceAttributes:
+        deviceAttributes = e.reply;
+        break;
+      case TerminalEvent::Kind::kCellSize:
+        if (e.cellWidth > 0 && e.cellHeight > 0) {
+          cellWidth = e.cellWidth;
+          cellHeight = e.cellHeight;
+        }
+        break;
+    }
+  }
+
+  // Takes what the terminal sent, waiting at most waitMs for it.
+  void Pump(int waitMs) {
+    if (const int signal = session->EndSignal()) machine.Terminate(128 + signal);
+    const uint64_t now = NowMs();
+    if (auto deadline = parser.Deadline())
+      waitMs = std::min<int64_t>(waitMs, std::max<int64_t>(0, *deadline - now));
+    std::vector<TerminalEvent> events;
+    parser.Feed(session->Read(waitMs), NowMs(), events);
+    parser.Flush(NowMs(), events);
+    for (const TerminalEvent& e : events) Handle(e);
+    if (const int signal = session->EndSignal()) machine.Terminate(128 + signal);
+  }
+};
+
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(machine::Machine& machine,
+                                                         std::optional<KeyScript> script,
+                                                         bool mouse, std::string& error) {
+  std::unique_ptr<TerminalSession> session = TerminalSession::Open(mouse, error);
+  if (!session) return nullptr;
+  auto impl = std::make_unique<Impl>(machine, std::move(session));
+  impl->mouse = mouse;
+  impl->depth = DepthFromEnvironment();
+  if (script) impl->player.emplace(machine, std::move(*script));
+  impl->MeasureTerminal();
+  impl->AskTerminal();
+  impl->Present();
+  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(impl)));
+}
+
+TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TerminalFrontEnd::~TerminalFrontEnd() = default;
+
+void TerminalFrontEnd::Idle(machine::IdleKind kind) {
+  Impl& t = *impl_;
+  if (kind != machine::IdleKind::kDosIdle) t.askedForKey = true;
+  const bool keysWaiting = t.machine.Keyboard().BufferedKeys() > 0;
+  if (!keysWaiting && t.player && !t.player->UsedUp() &&
+      t.player->AtKeyWait() == ScriptPlayer::Outcome::kTyped) {
+    t.Pump(0);
+    t.PresentIfDue(kIdlePresentMs);
+    return;
+  }
+  // The program took the last key and waits for the next: its modifiers
+  // are let go.
+  if (!keysWaiting && kind == machine::IdleKind::kKeyWait) t.ReleaseModifiers();
+  t.PresentIfDue(kIdlePresentMs);
+  t.Pump(keysWaiting ? 0 : kIdleWaitMs);
+}
+
+void TerminalFrontEnd::Poll() {
+  Impl& t = *impl_;
+  if (t.player) t.player->AtPoll();
+  if (NowMs() - t.lastPresentMs < static_cast<uint64_t>(kPollPresentMs)) return;
+  t.Pump(0);
+  t.PresentIfDue(kPollPresentMs);
+}
+
+void TerminalFrontEnd::Pause(uint32_t micros) {
+  Impl& t = *impl_;
+  t.PresentIfDue(kIdlePresentMs);
+  if (micros >= 1000) {
+    t.Pump(static_cast<int>(micros / 1000));
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+  }
+}
+
+// What the program printed is shown after the terminal is given back when
+// it ended on an error or ran without asking anything of the user (its
+// help, a conversion); an interactive session that ended normally leaves
+// the shell as it was.
+void TerminalFrontEnd::ProgramEnded(int exitCode) {
+  impl_->session->Close(exitCode != 0 || !impl_->askedForKey);
+}
+
+}  // namespace host
