@@ -108,6 +108,7 @@ bool IsAsciiLetterOrDigit(char32_t c) {
 // that types it on the German keyboard.
 std::optional<TerminalEvent> CharacterEvent(char32_t c, int bits, uint8_t erase) {
   const bool shift = bits & 1, alt = bits & 10, ctrl = bits & 4;
+  if (shift && c >= 'a' && c <= 'z') c = c - 'a' + 'A';  // a key report with Shift
   std::string_view special;
   switch (c) {
     case '\r':
