@@ -12,6 +12,8 @@
 #include "host/script_player.h"
 #include "host/terminal_cells.h"
 #include "host/terminal_input.h"
+#include "host/terminal_picture.h"
+#include "host/terminal_picture_scale.h"
 #include "host/terminal_session.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -54,6 +56,7 @@ struct TerminalFrontEnd::Impl {
   bool mouse = false;
   ColourDepth depth = ColourDepth::kSixteen;
   std::string deviceAttributes;  // the answer to CSI c, "" when none came
+  PictureProtocol protocol = PictureProtocol::kHalfBlocks;
   int columns = 80, rows = 24, cellWidth = 0, cellHeight = 0;
 
   // What the terminal shows.
@@ -115,7 +118,8 @@ struct TerminalFrontEnd::Impl {
     if (machine.Adapter().ReadTextScreen(text)) {
       const CellPlacement where = PlaceTextScreen(text.columns, text.rows, columns, rows);
       const bool same = shownText && where == placement;
-      std::string out = DrawTextScreen(same ? &*shownText : nullptr, text, where, depth);
+      std::string out = pictureShown ? PictureClearSequence(protocol) : std::string();
+      out += DrawTextScreen(same ? &*shownText : nullptr, text, where, depth);
       if (!out.empty()) session->Write(std::string(kBeginUpdate) + out + std::string(kEndUpdate));
       placement = where;
       shownText = std::move(text);
@@ -126,23 +130,20 @@ struct TerminalFrontEnd::Impl {
     std::string out(kBeginUpdate);
     if (!pictureShown) out += "\x1b[0m\x1b[2J";
     out += "\x1b[?25l";
-    out += PictureBytes();
+    out += EncodePicture(frame, protocol, Geometry());
     out += kEndUpdate;
     session->Write(out);
     shownText.reset();
     pictureShown = true;
   }
 
-  // The graphics screen: until pictures are drawn here, a notice of the
-  // mode in the middle of the terminal.
-  std::string PictureBytes() const {
-    char notice[64];
-    const int n =
-        std::snprintf(notice, sizeof notice, "graphics mode %dx%d", frame.width, frame.height);
-    char move[32];
-    std::snprintf(move, sizeof move, "\x1b[%d;%dH", rows / 2 + 1,
-                  std::max(1, (columns - n) / 2 + 1));
-    return std::string(move) + notice;
+  CellGeometry Geometry() const {
+    CellGeometry g;
+    g.columns = columns;
+    g.rows = rows;
+    g.cellWidth = cellWidth;
+    g.cellHeight = cellHeight;
+    return g;
   }
 
   void PresentIfDue(int intervalMs) {
@@ -189,16 +190,11 @@ struct TerminalFrontEnd::Impl {
     if (frame.width <= 0 || frame.height <= 0) return;
     // The picture's cells: the frame fitted with its aspect, centred.
     const double cellAspect =
-        cellWidth > 0 && cellHeight > 0 ? static_cast<double>(cellHeight) / cellWidth : 2.0;
+        cellWidth > 0 && cellHeight > 0 ? static_cast<double>(cellWidth) / cellHeight : 0.5;
     const double aspect = frame.displayAspect > 0 ? frame.displayAspect : 4.0 / 3.0;
-    double w = columns, h = columns / aspect / cellAspect;
-    if (h > rows) {
-      h = rows;
-      w = rows * aspect * cellAspect;
-    }
-    const double left = (columns - w) / 2, top = (rows - h) / 2;
-    int x = static_cast<int>((column + 0.5 - left) / w * frame.width);
-    int y = static_cast<int>((row + 0.5 - top) / h * frame.height);
+    const PictureBox box = FitPicture(aspect, columns, rows, cellAspect);
+    int x = static_cast<int>((column + 0.5 - box.x) / box.width * frame.width);
+    int y = static_cast<int>((row + 0.5 - box.y) / box.height * frame.height);
     x = std::clamp(x, 0, frame.width - 1);
     y = std::clamp(y, 0, frame.height - 1);
     if (frame.width == 320) x *= 2;
@@ -253,6 +249,12 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(machine::Machine& machi
   if (script) impl->player.emplace(machine, std::move(*script));
   impl->MeasureTerminal();
   impl->AskTerminal();
+  const char* term = std::getenv("TERM");
+  const char* program = std::getenv("TERM_PROGRAM");
+  impl->protocol =
+      ChoosePictureProtocol(term ? term : "", program ? program : "", impl->deviceAttributes);
+  // A sixel picture that reaches the last row must not scroll the screen.
+  if (impl->protocol == PictureProtocol::kSixel) impl->session->Write("\x1b[?80h");
   impl->Present();
   return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(impl)));
 }
@@ -297,10 +299,11 @@ void TerminalFrontEnd::Pause(uint32_t micros) {
 
 // What the program printed is shown after the terminal is given back when
 // it ended on an error or ran without asking anything of the user (its
-// help, a conversion); an interactive session that ended normally leaves
-// the shell as it was.
+// help, a conversion); an interactive session that ended normally or on
+// the user's Ctrl-C leaves the shell as it was.
 void TerminalFrontEnd::ProgramEnded(int exitCode) {
-  impl_->session->Close(exitCode != 0 || !impl_->askedForKey);
+  const bool failed = exitCode != 0 && impl_->session->EndSignal() == 0;
+  impl_->session->Close(failed || !impl_->askedForKey);
 }
 
 }  // namespace host

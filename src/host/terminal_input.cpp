@@ -131,7 +131,7 @@ std::optional<TerminalEvent> CharacterEvent(char32_t c, int bits, uint8_t erase)
   if (c == erase) special = "Backspace";
   if (!special.empty()) return ModifiedKey(special, bits);
   if (c == 0x08 || c == 0x7F) return ModifiedKey("Backspace", bits | 4);
-  if (c == 0) return KeyEvent(*KeyForScan(0x03, Modifier::kCtrl, 0), shift, true, alt);
+  if (c == 0) return ModifiedKey("Space", bits | 4);  // Ctrl-Space (and Ctrl-@)
   if (c >= 0x01 && c <= 0x1A)
     return ModifiedKey(std::string(1, static_cast<char>('a' + c - 1)), bits | 4);
   if (c >= 0x1C && c <= 0x1F) {

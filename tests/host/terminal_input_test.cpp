@@ -127,6 +127,8 @@ TEST(TerminalInputTest, ModifiersAreReportedForTheShiftFlags) {
     EXPECT_EQ(e[0].ctrl, c.ctrl) << testing::PrintToString(std::string(c.bytes));
     EXPECT_EQ(e[0].alt, c.alt) << testing::PrintToString(std::string(c.bytes));
   }
+  // NUL: Ctrl-Space (terminals send it for Ctrl-@ too).
+  EXPECT_EQ(Keys(std::string_view("\0", 1)), std::vector<BiosKey>{*NamedKey("Ctrl-Space")});
   // Ctrl-Alt-Left: Alt is the stronger modifier the BIOS has a code for.
   EXPECT_EQ(Keys("\x1b[1;7D"), std::vector<BiosKey>{*NamedKey("Alt-Left")});
 }
