@@ -67,7 +67,7 @@ struct TerminalFrontEnd::Impl {
   uint64_t presentedActivity = ~uint64_t{0};
   uint64_t lastPresentMs = 0;
   bool modifiersHeld = false;  // the BIOS shift flags carry a key's modifiers
-  bool askedForKey = false;    // the program waited for the user at least once
+  bool userTyped = false;      // a key came from the terminal
 
   Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
       : machine(m), session(std::move(s)), parser(session->EraseCharacter()) {}
@@ -204,6 +204,7 @@ struct TerminalFrontEnd::Impl {
   void Handle(const TerminalEvent& e) {
     switch (e.kind) {
       case TerminalEvent::Kind::kKey:
+        userTyped = true;
         SetModifiers(e);
         machine.Keyboard().TypeKey(e.key);
         break;
@@ -264,7 +265,6 @@ TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 void TerminalFrontEnd::Idle(machine::IdleKind kind) {
   Impl& t = *impl_;
-  if (kind != machine::IdleKind::kDosIdle) t.askedForKey = true;
   const bool keysWaiting = t.machine.Keyboard().BufferedKeys() > 0;
   if (!keysWaiting && t.player && !t.player->UsedUp() &&
       t.player->AtKeyWait() == ScriptPlayer::Outcome::kTyped) {
@@ -298,12 +298,12 @@ void TerminalFrontEnd::Pause(uint32_t micros) {
 }
 
 // What the program printed is shown after the terminal is given back when
-// it ended on an error or ran without asking anything of the user (its
-// help, a conversion); an interactive session that ended normally or on
-// the user's Ctrl-C leaves the shell as it was.
+// it ended on an error or ran without a key from the user (its help, a
+// conversion); an interactive session that ended normally or on the
+// user's Ctrl-C leaves the shell as it was.
 void TerminalFrontEnd::ProgramEnded(int exitCode) {
   const bool failed = exitCode != 0 && impl_->session->EndSignal() == 0;
-  impl_->session->Close(failed || !impl_->askedForKey);
+  impl_->session->Close(failed || !impl_->userTyped);
 }
 
 }  // namespace host

@@ -59,6 +59,8 @@ class TmuxPane {
       : socket_((dir.Path() / "tmux.sock").string()),
         pidFile_(dir.Path() / "pane.pid"),
         statusFile_(dir.Path() / "pane.status") {
+    if (e2e::RunShell("tmux -V >/dev/null 2>&1").exitCode != 0)
+      ADD_FAILURE() << "tmux is missing: install the Debian package tmux (tools/deps.sh test)";
     const std::string conf = (dir.Path() / "tmux.conf").string();
     std::ofstream(conf) << "set -g default-terminal screen\n";
     // The signals that end the command must not end the shell around it.
@@ -359,6 +361,13 @@ TEST(TerminalTest, TextScreensInTheTerminalMatchTheHeadlessTextSnapshots) {
   EXPECT_EQ(showsSnapshot("selector.txt"), "");
   pane.Keys("F1");
   EXPECT_EQ(showsSnapshot("help.txt"), "");
+  // A larger terminal: drawn again, centred.
+  pane.Tmux("resize-window -x 100 -y 31");
+  const std::string top = Lines(ReadFile(dir.Path() / "help.txt")).at(0);
+  EXPECT_TRUE(pane.WaitFor([&] {
+    const std::vector<std::string> lines = pane.Screen();
+    return lines.size() > 3 && lines[3] == std::string(10, ' ') + top;
+  })) << pane.Tmux("capture-pane -p");
   pane.Keys("Escape");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   pane.Keys("Escape");
@@ -480,6 +489,43 @@ TEST(TerminalTest, TheTerminalComesBackCleanOnEveryWayOut) {
     ASSERT_TRUE(pane.WaitFor([&] { return pane.Ended(); }));
     EXPECT_EQ(pane.Status(), c.status);
     pane.ExpectGivenBack();
+  }
+}
+
+// After the session the shell's screen shows what the program printed when
+// it ended on an error or without a key from the user, and nothing of an
+// interactive session that ended normally.
+TEST(TerminalTest, WhatTheProgramPrintedIsShownAfterAnErrorOrARunWithoutKeys) {
+  const std::string samples = std::string(QUOLL_SOURCE_DIR) + "/samples/";
+  struct Case {
+    std::string arguments;
+    const char* keys;
+    const char* status;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"/Xyz", "", "1", true},
+      {"/?", "", "0", true},
+      {Quote(samples), "Escape", "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    TempDir dir;
+    TmuxPane pane(
+        dir, Environment(dir, "QUOLL_DISPLAY=terminal") + Quote(QUOLL_BINARY) + " " + c.arguments);
+    if (*c.keys) {
+      ASSERT_TRUE(pane.WaitForText("SAMPLE   TIF"));
+      pane.Keys(c.keys);
+    }
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Ended(); }));
+    EXPECT_EQ(pane.Status(), c.status);
+    pane.ExpectGivenBack();
+    bool syntax = false, memory = false;
+    for (const std::string& line : pane.Screen()) {
+      syntax |= line.find("/NoMouse: Maus nicht aktivieren") != std::string::npos;
+      memory |= line.find("Verfügbarer Speicher") != std::string::npos;
+    }
+    EXPECT_EQ(syntax || memory, c.shown);
   }
 }
 
