@@ -29,6 +29,7 @@ constexpr int kPollPresentMs = 40;      // text while it computes
 constexpr int kPicturePresentMs = 250;  // a picture while it computes (encoding costs)
 constexpr int kIdleWaitMs = 20;
 constexpr int kAnswerWaitMs = 500;  // for the terminal's answers at the start
+constexpr uint64_t kModifierHoldMs = 150;
 // Synchronized output: the terminal shows a redraw as a whole.
 constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
@@ -67,7 +68,9 @@ struct TerminalFrontEnd::Impl {
   uint64_t presentedActivity = ~uint64_t{0};
   uint64_t lastPresentMs = 0;
   bool modifiersHeld = false;  // the BIOS shift flags carry a key's modifiers
-  bool userTyped = false;      // a key came from the terminal
+  uint64_t modifiersSinceMs = 0;
+  std::string shownPicture;  // the bytes of the picture on the terminal
+  bool userTyped = false;    // a key came from the terminal
 
   Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
       : machine(m), session(std::move(s)), parser(session->EraseCharacter()) {}
@@ -127,12 +130,17 @@ struct TerminalFrontEnd::Impl {
       return;
     }
     machine.Adapter().RenderFrame(frame);
+    std::string picture = EncodePicture(frame, protocol, Geometry());
+    // The same picture again (the program wrote without changing what
+    // shows) is not sent again.
+    if (pictureShown && picture == shownPicture) return;
     std::string out(kBeginUpdate);
     if (!pictureShown) out += "\x1b[0m\x1b[2J";
     out += "\x1b[?25l";
-    out += EncodePicture(frame, protocol, Geometry());
+    out += picture;
     out += kEndUpdate;
     session->Write(out);
+    shownPicture = std::move(picture);
     shownText.reset();
     pictureShown = true;
   }
@@ -168,12 +176,17 @@ struct TerminalFrontEnd::Impl {
     if (e.alt) flags |= K::kAlt;
     kb.SetShiftFlags(flags);
     modifiersHeld = e.shift || e.ctrl || e.alt;
+    modifiersSinceMs = NowMs();
   }
 
+  // A terminal reports no key releases: the modifiers of a key count as
+  // let go once the program has taken the key and a moment has passed (it
+  // reads the shift flags right after the key).
   void ReleaseModifiers() {
-    if (!modifiersHeld) return;
-    TerminalEvent none;
-    SetModifiers(none);
+    if (!modifiersHeld || machine.Keyboard().BufferedKeys() > 0 ||
+        NowMs() - modifiersSinceMs < kModifierHoldMs)
+      return;
+    SetModifiers(TerminalEvent{});
   }
 
   // A terminal cell as the mouse driver's coordinates: text screens have
@@ -235,6 +248,7 @@ struct TerminalFrontEnd::Impl {
     parser.Feed(session->Read(waitMs), NowMs(), events);
     parser.Flush(NowMs(), events);
     for (const TerminalEvent& e : events) Handle(e);
+    ReleaseModifiers();
     if (const int signal = session->EndSignal()) machine.Terminate(128 + signal);
   }
 };
@@ -263,7 +277,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(machine::Machine& machi
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
-void TerminalFrontEnd::Idle(machine::IdleKind kind) {
+void TerminalFrontEnd::Idle(machine::IdleKind) {
   Impl& t = *impl_;
   const bool keysWaiting = t.machine.Keyboard().BufferedKeys() > 0;
   if (!keysWaiting && t.player && !t.player->UsedUp() &&
@@ -272,9 +286,6 @@ void TerminalFrontEnd::Idle(machine::IdleKind kind) {
     t.PresentIfDue(kIdlePresentMs);
     return;
   }
-  // The program took the last key and waits for the next: its modifiers
-  // are let go.
-  if (!keysWaiting && kind == machine::IdleKind::kKeyWait) t.ReleaseModifiers();
   t.PresentIfDue(kIdlePresentMs);
   t.Pump(keysWaiting ? 0 : kIdleWaitMs);
 }

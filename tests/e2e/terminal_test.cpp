@@ -175,6 +175,28 @@ int CellProbe() {
   return 0;
 }
 
+// Resets the mouse driver, then after each of two keys notes the pointer's
+// place and the left button's presses into QUOLL_PROBE_OUT.
+int MouseProbe() {
+  machine::Machine& pc = machine::Pc();
+  std::ofstream out(std::getenv("QUOLL_PROBE_OUT"));
+  machine::Registers r;
+  r.ax = 0x0000;
+  pc.Intr(0x33, r);
+  for (int i = 0; i < 2; ++i) {
+    r.ax = 0x0000;
+    pc.Intr(0x16, r);
+    r.ax = 0x0003;
+    pc.Intr(0x33, r);
+    const int x = r.cx, y = r.dx;
+    r.ax = 0x0005;
+    r.bx = 0;
+    pc.Intr(0x33, r);
+    out << x << ' ' << y << ' ' << r.bx << '\n' << std::flush;
+  }
+  return 0;
+}
+
 int RunProbe(int (*probe)()) {
   char name[] = "quoll";
   char* argv[] = {name, nullptr};
@@ -183,6 +205,7 @@ int RunProbe(int (*probe)()) {
 
 TEST(TerminalProbe, DISABLED_KeyEcho) { std::exit(RunProbe(KeyProbe)); }
 TEST(TerminalProbe, DISABLED_Cells) { std::exit(RunProbe(CellProbe)); }
+TEST(TerminalProbe, DISABLED_Mouse) { std::exit(RunProbe(MouseProbe)); }
 
 std::string SelfBinary() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
@@ -490,6 +513,27 @@ TEST(TerminalTest, TheTerminalComesBackCleanOnEveryWayOut) {
     EXPECT_EQ(pane.Status(), c.status);
     pane.ExpectGivenBack();
   }
+}
+
+// With QUOLL_MOUSE=1 the terminal's SGR mouse reports move the int 33h
+// pointer to the cell under it (text screens: 8 points per column and row)
+// and press its buttons.
+TEST(TerminalTest, MouseReportsReachTheMouseDriver) {
+  TempDir dir;
+  const std::filesystem::path out = dir.Path() / "mouse.txt";
+  TmuxPane pane(dir, Environment(dir, "QUOLL_DISPLAY=terminal QUOLL_MOUSE=1 QUOLL_PROBE_OUT=" +
+                                          Quote(out.string())) +
+                         ProbeCommand("Mouse"));
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Show("#{mouse_sgr_flag}") == "1"; }));
+  // What a terminal sends for a click on column 41, row 13 (counted from
+  // 1), then for a motion to the top left cell.
+  pane.Keys("-l " + Quote("\x1b[<0;41;13M\x1b[<0;41;13m") + " a");
+  ASSERT_TRUE(pane.WaitFor([&] { return Lines(ReadFile(out)).size() >= 1; }));
+  pane.Keys("-l " + Quote("\x1b[<35;1;1M") + " b");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0");
+  EXPECT_EQ(Lines(ReadFile(out)), (std::vector<std::string>{"324 100 1", "4 4 0"}));
+  pane.ExpectGivenBack();
 }
 
 // After the session the shell's screen shows what the program printed when
