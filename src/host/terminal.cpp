@@ -70,7 +70,7 @@ struct TerminalFrontEnd::Impl {
   bool modifiersHeld = false;  // the BIOS shift flags carry a key's modifiers
   uint64_t modifiersSinceMs = 0;
   std::string shownPicture;  // the bytes of the picture on the terminal
-  bool userTyped = false;    // a key came from the terminal
+  bool waited = false;       // the program waited (for a key, for time) at least once
 
   Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
       : machine(m), session(std::move(s)), parser(session->EraseCharacter()) {}
@@ -217,7 +217,6 @@ struct TerminalFrontEnd::Impl {
   void Handle(const TerminalEvent& e) {
     switch (e.kind) {
       case TerminalEvent::Kind::kKey:
-        userTyped = true;
         SetModifiers(e);
         machine.Keyboard().TypeKey(e.key);
         break;
@@ -279,6 +278,7 @@ TerminalFrontEnd::~TerminalFrontEnd() = default;
 
 void TerminalFrontEnd::Idle(machine::IdleKind) {
   Impl& t = *impl_;
+  t.waited = true;
   const bool keysWaiting = t.machine.Keyboard().BufferedKeys() > 0;
   if (!keysWaiting && t.player && !t.player->UsedUp() &&
       t.player->AtKeyWait() == ScriptPlayer::Outcome::kTyped) {
@@ -300,6 +300,7 @@ void TerminalFrontEnd::Poll() {
 
 void TerminalFrontEnd::Pause(uint32_t micros) {
   Impl& t = *impl_;
+  t.waited = true;
   t.PresentIfDue(kIdlePresentMs);
   if (micros >= 1000) {
     t.Pump(static_cast<int>(micros / 1000));
@@ -309,12 +310,12 @@ void TerminalFrontEnd::Pause(uint32_t micros) {
 }
 
 // What the program printed is shown after the terminal is given back when
-// it ended on an error or ran without a key from the user (its help, a
-// conversion); an interactive session that ended normally or on the
-// user's Ctrl-C leaves the shell as it was.
+// it ended on an error or never waited (its help); a session that waited
+// for keys or showed pictures for a time and ended normally, or on the
+// user's Ctrl-C, leaves the shell as it was.
 void TerminalFrontEnd::ProgramEnded(int exitCode) {
   const bool failed = exitCode != 0 && impl_->session->EndSignal() == 0;
-  impl_->session->Close(failed || !impl_->userTyped);
+  impl_->session->Close(failed || !impl_->waited);
 }
 
 }  // namespace host

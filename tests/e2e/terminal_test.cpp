@@ -537,9 +537,9 @@ TEST(TerminalTest, MouseReportsReachTheMouseDriver) {
 }
 
 // After the session the shell's screen shows what the program printed when
-// it ended on an error or without a key from the user, and nothing of an
-// interactive session that ended normally.
-TEST(TerminalTest, WhatTheProgramPrintedIsShownAfterAnErrorOrARunWithoutKeys) {
+// it ended on an error or never waited, and nothing of a session that
+// waited (for keys, or a slide show's seconds) and ended normally.
+TEST(TerminalTest, WhatTheProgramPrintedIsShownAfterAnErrorOrARunThatNeverWaited) {
   const std::string samples = std::string(QUOLL_SOURCE_DIR) + "/samples/";
   struct Case {
     std::string arguments;
@@ -551,6 +551,7 @@ TEST(TerminalTest, WhatTheProgramPrintedIsShownAfterAnErrorOrARunWithoutKeys) {
       {"/Xyz", "", "1", true},
       {"/?", "", "0", true},
       {Quote(samples), "Escape", "0", false},
+      {"/W1 " + Quote(samples + "sample.tif"), "", "0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -567,7 +568,8 @@ TEST(TerminalTest, WhatTheProgramPrintedIsShownAfterAnErrorOrARunWithoutKeys) {
     bool syntax = false, memory = false;
     for (const std::string& line : pane.Screen()) {
       syntax |= line.find("/NoMouse: Maus nicht aktivieren") != std::string::npos;
-      memory |= line.find("Verfügbarer Speicher") != std::string::npos;
+      memory |= line.find("Verfügbarer Speicher") != std::string::npos ||
+                line.find("Graphikmodus") != std::string::npos;
     }
     EXPECT_EQ(syntax || memory, c.shown);
   }
