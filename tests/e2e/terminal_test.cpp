@@ -337,6 +337,131 @@ TEST(TerminalTest, EveryKeyNameTypedInTheTerminalReachesTheBiosAsTheKeyScriptTyp
   pane.ExpectGivenBack();
 }
 
+// xterm under Xvfb, keys pressed through the X server (xdotool): xterm's own
+// encodings reach int 16h as the key script's words, among them those that
+// need the modes the session turns on (Alt as an ESC prefix, Ctrl-Enter and
+// Ctrl-Tab as modifyOtherKeys reports). Alt-Enter belongs to xterm (full
+// screen).
+class XtermSession {
+ public:
+  explicit XtermSession(const TempDir& dir) {
+    for (const char* tool : {"Xvfb", "xterm", "xdotool"}) {
+      if (e2e::RunShell(std::string("command -v ") + tool + " >/dev/null").exitCode != 0)
+        ADD_FAILURE() << tool << " is missing: install the Debian packages xvfb, xterm and xdotool";
+    }
+    const std::string displayFile = (dir.Path() / "display").string();
+    xvfb_ = std::atoi(e2e::RunShell("Xvfb -displayfd 3 -screen 0 800x600x24 3>" +
+                                    Quote(displayFile) + " >/dev/null 2>&1 & echo $!")
+                          .out.c_str());
+    for (int i = 0; i < 100 && ReadFile(displayFile).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string number = ReadFile(displayFile);
+    while (!number.empty() && number.back() == '\n') number.pop_back();
+    display_ = ":" + number;
+  }
+  ~XtermSession() {
+    if (xterm_ > 0) kill(xterm_, SIGTERM);
+    if (xvfb_ > 0) kill(xvfb_, SIGTERM);
+  }
+  bool Ready() const { return xvfb_ > 0 && display_.size() > 1; }
+  void Start(const std::string& command) {
+    xterm_ = std::atoi(e2e::RunShell("DISPLAY=" + display_ +
+                                     " xterm -ti vt340 -geometry 80x25 -e sh -c " + Quote(command) +
+                                     " >/dev/null 2>&1 & echo $!")
+                           .out.c_str());
+  }
+  void Key(const std::string& name) const {
+    e2e::RunShell("DISPLAY=" + display_ + " xdotool key " + Quote(name) + " 2>/dev/null");
+  }
+  // Puts the keyboard focus on the xterm (no window manager gives it).
+  bool Focus() const {
+    return e2e::RunShell("DISPLAY=" + display_ +
+                         " sh -c 'w=$(xdotool search --sync --class xterm | head -1) && "
+                         "xdotool mousemove 100 100 windowfocus \"$w\"' >/dev/null 2>&1")
+               .exitCode == 0;
+  }
+
+ private:
+  pid_t xvfb_ = -1, xterm_ = -1;
+  std::string display_;
+};
+
+TEST(TerminalTest, KeysPressedInXtermReachTheBiosAsTheKeyScriptTypesThem) {
+  const std::pair<const char*, const char*> keys[] = {
+      {"Escape", "Esc"},
+      {"Return", "Enter"},
+      {"Tab", "Tab"},
+      {"BackSpace", "Backspace"},
+      {"space", "Space"},
+      {"Up", "Up"},
+      {"Left", "Left"},
+      {"Home", "Home"},
+      {"End", "End"},
+      {"Prior", "PgUp"},
+      {"Next", "PgDn"},
+      {"Insert", "Ins"},
+      {"Delete", "Del"},
+      {"F1", "F1"},
+      {"F4", "F4"},
+      {"F5", "F5"},
+      {"F10", "F10"},
+      {"F11", "F11"},
+      {"F12", "F12"},
+      {"shift+F1", "Shift-F1"},
+      {"ctrl+F2", "Ctrl-F2"},
+      {"alt+F4", "Alt-F4"},
+      {"ctrl+Left", "Ctrl-Left"},
+      {"ctrl+Home", "Ctrl-Home"},
+      {"alt+Up", "Alt-Up"},
+      {"shift+Tab", "Shift-Tab"},
+      {"ctrl+Return", "Ctrl-Enter"},
+      {"ctrl+Tab", "Ctrl-Tab"},
+
+      {"ctrl+BackSpace", "Ctrl-Backspace"},
+      {"alt+BackSpace", "Alt-Backspace"},
+      {"alt+x", "Alt-X"},
+      {"alt+1", "Alt-1"},
+      {"ctrl+a", "Ctrl-A"},
+      {"adiaeresis", ""},
+      {"ssharp", ""},
+  };
+  TempDir dir;
+  XtermSession x(dir);
+  ASSERT_TRUE(x.Ready());
+  const std::filesystem::path out = dir.Path() / "keys.txt";
+  x.Start(Environment(dir,
+                      "QUOLL_DISPLAY=terminal QUOLL_PROBE_KEYS=" + std::to_string(std::size(keys)) +
+                          " QUOLL_PROBE_OUT=" + Quote(out.string())) +
+          ProbeCommand("KeyEcho"));
+  ASSERT_TRUE(x.Focus());
+  auto waitFor = [&](const std::function<bool()>& condition) {
+    for (int i = 0; i < 200; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  auto waitLines = [&](size_t n) {
+    return waitFor([&] { return Lines(ReadFile(out)).size() >= n; });
+  };
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the terminal's answers
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    x.Key(keys[i].first);
+    ASSERT_TRUE(waitLines(i + 1)) << "no key came for " << keys[i].first;
+  }
+  const std::vector<std::string> got = Lines(ReadFile(out));
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    const auto& [xKey, name] = keys[i];
+    const host::BiosKey want = *name                                ? *host::NamedKey(name)
+                               : std::string_view(xKey) == "ssharp" ? host::CharacterKey(0xE1)
+                                                                    : host::CharacterKey(0x84);
+    char word[8];
+    std::snprintf(word, sizeof word, "%04X", want);
+    EXPECT_EQ(got.at(i).substr(0, 4), word) << xKey;
+  }
+}
+
 // The program's own screens read from the terminal's cells match the
 // headless text snapshots of the same keys; glyphs the program redefined
 // for its logo show as block elements.
