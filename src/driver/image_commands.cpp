@@ -1,5 +1,6 @@
 #include "driver/image_commands.h"
 
+#include "driver/correction_commands.h"
 #include "driver/load_and_view.h"
 #include "driver/view_loop.h"
 #include "store/image_desc.h"
@@ -24,10 +25,12 @@ void NoiseReduction(ViewState& state) {
 }
 
 // Pixels are inverted for true-colour and bilevel images; the other images
-// invert through their correction curves, which are not built in yet, so the
-// key does nothing for them.
+// invert through their correction curves.
 void Invert(ViewState& state) {
-  if (!TrueColourImage() && store::ImageDesc.BitsPerSample != 1) return;
+  if (!TrueColourImage() && store::ImageDesc.BitsPerSample != 1) {
+    InvertThroughCurves(state);
+    return;
+  }
   ui::InvertDialog();
   state.Redraw = true;
 }
