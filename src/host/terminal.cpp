@@ -15,6 +15,8 @@
 #include "host/terminal_picture.h"
 #include "host/terminal_picture_scale.h"
 #include "host/terminal_session.h"
+#include "machine/cp437.h"
+#include "machine/dos.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"
@@ -70,6 +72,7 @@ struct TerminalFrontEnd::Impl {
   bool modifiersHeld = false;  // the BIOS shift flags carry a key's modifiers
   uint64_t modifiersSinceMs = 0;
   std::string shownPicture;  // the bytes of the picture on the terminal
+  std::optional<std::string> shownTitle;
   bool waited = false;       // the program waited (for a key, for time) at least once
 
   Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
@@ -109,7 +112,20 @@ struct TerminalFrontEnd::Impl {
     pictureShown = false;
   }
 
+  // The terminal's title: "QUOLL", and the image the program shows when it
+  // names one.
+  void UpdateTitle() {
+    const std::string& title = machine.Dos().AppTitle();
+    if (shownTitle == title) return;
+    shownTitle = title;
+    std::string text = "QUOLL";
+    if (!title.empty()) text += " \u2013 " + cp437::ToUtf8(title);
+    std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    session->Write("\x1b]2;" + text + "\x1b\\");
+  }
+
   void Present() {
+    UpdateTitle();
     if (session->TakeRedraw()) {
       MeasureTerminal();
       ForgetShown();
@@ -135,7 +151,7 @@ struct TerminalFrontEnd::Impl {
     // shows) is not sent again.
     if (pictureShown && picture == shownPicture) return;
     std::string out(kBeginUpdate);
-    if (!pictureShown) out += "\x1b[0m\x1b[2J";
+    if (!pictureShown) out += "\x1b[0;40m\x1b[2J";
     out += "\x1b[?25l";
     out += picture;
     out += kEndUpdate;

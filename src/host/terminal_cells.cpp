@@ -168,7 +168,13 @@ std::string DrawTextScreen(const TextScreen* before, const TextScreen& now,
                      before->monochrome != now.monochrome || before->cellHeight != now.cellHeight ||
                      before->fonts != now.fonts;
   std::string out;
-  if (whole) out += "\x1b[0m\x1b[2J";
+  if (whole) {
+    // Cleared in the screen's black, so that a larger terminal frames the
+    // screen as a monitor would.
+    out += "\x1b[0";
+    AppendColour(out, now.colours[0], true, depth);
+    out += "m\x1b[2J";
+  }
   std::optional<Look> current;
   int atColumn = -1, atRow = -1;  // where the terminal's cursor is after the last cell
   for (int row = 0; row < now.rows; ++row) {

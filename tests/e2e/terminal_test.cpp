@@ -620,7 +620,12 @@ TEST(TerminalTest, TheTerminalComesBackCleanOnEveryWayOut) {
       {"picture, SIGTERM",
        [](const TmuxPane& p, pid_t pid) {
          p.Keys("x");
-         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+         // The picture shows, and the terminal's title names it.
+         EXPECT_TRUE(p.WaitFor([&] {
+           const std::string title = p.Show("#{pane_title}");
+           return title.starts_with("QUOLL \u2013 C:\\") && title.ends_with("\\SAMPLE.TIF");
+         })) << p.Show("#{pane_title}");
+         EXPECT_TRUE(p.WaitFor([&] { return p.Screen().at(5).find("▀") != std::string::npos; }));
          kill(pid, SIGTERM);
        },
        "143"},
