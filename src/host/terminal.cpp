@@ -60,6 +60,7 @@ struct TerminalFrontEnd::Impl {
   ColourDepth depth = ColourDepth::kSixteen;
   std::string deviceAttributes;  // the answer to CSI c, "" when none came
   PictureProtocol protocol = PictureProtocol::kHalfBlocks;
+  bool protocolChosen = false;
   int columns = 80, rows = 24, cellWidth = 0, cellHeight = 0;
 
   // What the terminal shows.
@@ -73,7 +74,7 @@ struct TerminalFrontEnd::Impl {
   uint64_t modifiersSinceMs = 0;
   std::string shownPicture;  // the bytes of the picture on the terminal
   std::optional<std::string> shownTitle;
-  bool waited = false;       // the program waited (for a key, for time) at least once
+  bool waited = false;  // the program waited (for a key, for time) at least once
 
   Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
       : machine(m), session(std::move(s)), parser(session->EraseCharacter()) {}
@@ -105,11 +106,22 @@ struct TerminalFrontEnd::Impl {
     }
   }
 
+  void ChooseProtocol() {
+    const char* term = std::getenv("TERM");
+    const char* program = std::getenv("TERM_PROGRAM");
+    protocol = ChoosePictureProtocol(term ? term : "", program ? program : "", deviceAttributes);
+    protocolChosen = true;
+    // A sixel picture that reaches the last row must not scroll the screen.
+    if (protocol == PictureProtocol::kSixel) session->Write("\x1b[?80h");
+  }
+
   // --- output
 
+  // Everything is drawn again at the next turn.
   void ForgetShown() {
     shownText.reset();
     pictureShown = false;
+    presentedActivity = ~uint64_t{0};
   }
 
   // The terminal's title: "QUOLL", and the image the program shows when it
@@ -129,7 +141,7 @@ struct TerminalFrontEnd::Impl {
     if (session->TakeRedraw()) {
       MeasureTerminal();
       ForgetShown();
-      session->Write("\x1b[0m\x1b[2J");
+      session->Write("\x1b[0m\x1b[2J\x1b[16t");  // the cell size may have changed too
     }
     presentedActivity = machine.Activity();
     lastPresentMs = NowMs();
@@ -243,6 +255,11 @@ struct TerminalFrontEnd::Impl {
         break;
       case TerminalEvent::Kind::kDeviceAttributes:
         deviceAttributes = e.reply;
+        if (protocolChosen) {
+          // An answer that came too late for the start (a slow link).
+          ChooseProtocol();
+          ForgetShown();
+        }
         break;
       case TerminalEvent::Kind::kCellSize:
         if (e.cellWidth > 0 && e.cellHeight > 0) {
@@ -279,12 +296,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::Open(machine::Machine& machi
   if (script) impl->player.emplace(machine, std::move(*script));
   impl->MeasureTerminal();
   impl->AskTerminal();
-  const char* term = std::getenv("TERM");
-  const char* program = std::getenv("TERM_PROGRAM");
-  impl->protocol =
-      ChoosePictureProtocol(term ? term : "", program ? program : "", impl->deviceAttributes);
-  // A sixel picture that reaches the last row must not scroll the screen.
-  if (impl->protocol == PictureProtocol::kSixel) impl->session->Write("\x1b[?80h");
+  impl->ChooseProtocol();
   impl->Present();
   return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(impl)));
 }
