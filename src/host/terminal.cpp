@@ -111,8 +111,6 @@ struct TerminalFrontEnd::Impl {
     const char* program = std::getenv("TERM_PROGRAM");
     protocol = ChoosePictureProtocol(term ? term : "", program ? program : "", deviceAttributes);
     protocolChosen = true;
-    // A sixel picture that reaches the last row must not scroll the screen.
-    if (protocol == PictureProtocol::kSixel) session->Write("\x1b[?80h");
   }
 
   // --- output

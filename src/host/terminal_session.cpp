@@ -21,18 +21,21 @@ namespace {
 // cursor hidden until a screen places it, the screen cleared; Alt (Meta)
 // as an ESC prefix instead of the eighth bit (xterm; the user's setting
 // saved first), and Ctrl with keys that have no control character of their
-// own (Ctrl-Enter, Ctrl-Tab) reported as CSI 27;m;c ~ (modifyOtherKeys).
+// own (Ctrl-Enter, Ctrl-Tab) reported as CSI 27;m;c ~ (modifyOtherKeys);
+// the window title saved first.
 constexpr char kEnter[] =
-    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h"
+    "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?"
+    "1039h"
     "\x1b[>4;1m";
 // Any-motion mouse reports in the SGR form.
 constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 // Everything the session or the program's screens switched, back to normal:
-// the key reports, synchronized output, sixel scrolling, mouse reports, application cursor
+// the key reports, synchronized output, mouse reports, application cursor
 // keys and keypad, colours, autowrap, cursor shape; the normal screen; the
 // cursor shown; the window title as it was.
 constexpr char kLeave[] =
-    "\x1b[>4m\x1b[?1036r\x1b[?1039r\x1b[?2026l\x1b[?80l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?1l\x1b>\x1b[0m\x1b[?7h"
+    "\x1b[>4m\x1b[?1036r\x1b[?1039r\x1b[?2026l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?"
+    "1l\x1b>\x1b[0m\x1b[?7h"
     "\x1b[0 q\x1b[?1049l\x1b[?25h\x1b[23;0t";
 
 constexpr size_t kReplayBytes = 64 * 1024;  // of what was kept aside, the end is shown

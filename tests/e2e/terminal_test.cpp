@@ -373,6 +373,14 @@ class XtermSession {
   void Key(const std::string& name) const {
     e2e::RunShell("DISPLAY=" + display_ + " xdotool key " + Quote(name) + " 2>/dev/null");
   }
+  std::string WindowName() const {
+    std::string name = e2e::RunShell("DISPLAY=" + display_ +
+                                     " sh -c 'xdotool getwindowname "
+                                     "$(xdotool search --class xterm | head -1)' 2>/dev/null")
+                           .out;
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
   // Puts the keyboard focus on the xterm (no window manager gives it).
   bool Focus() const {
     return e2e::RunShell("DISPLAY=" + display_ +
@@ -429,10 +437,12 @@ TEST(TerminalTest, KeysPressedInXtermReachTheBiosAsTheKeyScriptTypesThem) {
   XtermSession x(dir);
   ASSERT_TRUE(x.Ready());
   const std::filesystem::path out = dir.Path() / "keys.txt";
-  x.Start(Environment(dir,
+  // The title the user had comes back after the session.
+  x.Start("printf '\\033]2;before\\007'; " +
+          Environment(dir,
                       "QUOLL_DISPLAY=terminal QUOLL_PROBE_KEYS=" + std::to_string(std::size(keys)) +
                           " QUOLL_PROBE_OUT=" + Quote(out.string())) +
-          ProbeCommand("KeyEcho"));
+          ProbeCommand("KeyEcho") + "; sleep 60");
   ASSERT_TRUE(x.Focus());
   auto waitFor = [&](const std::function<bool()>& condition) {
     for (int i = 0; i < 200; ++i) {
@@ -446,10 +456,12 @@ TEST(TerminalTest, KeysPressedInXtermReachTheBiosAsTheKeyScriptTypesThem) {
   };
   ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the terminal's answers
+  EXPECT_EQ(x.WindowName(), "QUOLL");
   for (size_t i = 0; i < std::size(keys); ++i) {
     x.Key(keys[i].first);
     ASSERT_TRUE(waitLines(i + 1)) << "no key came for " << keys[i].first;
   }
+  EXPECT_TRUE(waitFor([&] { return x.WindowName() == "before"; })) << x.WindowName();
   const std::vector<std::string> got = Lines(ReadFile(out));
   for (size_t i = 0; i < std::size(keys); ++i) {
     const auto& [xKey, name] = keys[i];
