@@ -58,15 +58,20 @@ class TmuxPane {
   TmuxPane(const TempDir& dir, const std::string& command, int columns = 80, int rows = 25)
       : socket_((dir.Path() / "tmux.sock").string()),
         pidFile_(dir.Path() / "pane.pid"),
-        statusFile_(dir.Path() / "pane.status") {
+        statusFile_(dir.Path() / "pane.status"),
+        sttyBefore_(dir.Path() / "stty.before"),
+        sttyAfter_(dir.Path() / "stty.after") {
     if (e2e::RunShell("tmux -V >/dev/null 2>&1").exitCode != 0)
       ADD_FAILURE() << "tmux is missing: install the Debian package tmux (tools/deps.sh test)";
     const std::string conf = (dir.Path() / "tmux.conf").string();
     std::ofstream(conf) << "set -g default-terminal screen\n";
     // The signals that end the command must not end the shell around it.
     const std::string inner = "echo $$ > " + Quote(pidFile_.string()) + "; exec " + command;
-    const std::string outer = "trap '' INT HUP TERM; ulimit -c 0; sh -c " + Quote(inner) +
-                              "; echo $? > " + Quote(statusFile_.string()) + "; exec sleep 600";
+    // The terminal's settings are noted before and after the command.
+    const std::string outer = "trap '' INT HUP TERM; ulimit -c 0; stty -g > " +
+                              Quote(sttyBefore_.string()) + "; sh -c " + Quote(inner) +
+                              "; s=$?; stty -g > " + Quote(sttyAfter_.string()) + "; echo $s > " +
+                              Quote(statusFile_.string()) + "; exec sleep 600";
     Tmux("-f " + Quote(conf) + " new-session -d -x " + std::to_string(columns) + " -y " +
          std::to_string(rows) + " " + Quote(outer));
   }
@@ -112,16 +117,19 @@ class TmuxPane {
     });
   }
   // The terminal as the shell had it: normal screen, cursor shown, no mouse
-  // reports, normal cursor keys and keypad.
+  // reports, normal cursor keys and keypad, its settings (termios).
   void ExpectGivenBack() const {
     EXPECT_EQ(Show("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} "
                    "#{keypad_cursor_flag} #{keypad_flag}"),
               "0 1 0 0 0 0");
+    // Echo, line editing, flow control and the rest as they were.
+    EXPECT_EQ(ReadFile(sttyAfter_), ReadFile(sttyBefore_));
+    EXPECT_GT(ReadFile(sttyBefore_).size(), 10u);
   }
 
  private:
   std::string socket_;
-  std::filesystem::path pidFile_, statusFile_;
+  std::filesystem::path pidFile_, statusFile_, sttyBefore_, sttyAfter_;
 };
 
 std::string Environment(const TempDir& dir, const std::string& settings) {
