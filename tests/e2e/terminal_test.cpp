@@ -544,6 +544,21 @@ TEST(TerminalTest, TextScreensInTheTerminalMatchTheHeadlessTextSnapshots) {
   pane.ExpectGivenBack();
 }
 
+// A key script types first, then the terminal's keyboard takes over.
+TEST(TerminalTest, AKeyScriptTypesFirstThenTheKeyboardTakesOver) {
+  TempDir dir;
+  const std::string samples = std::string(QUOLL_SOURCE_DIR) + "/samples/";
+  TmuxPane pane(dir, Environment(dir, "QUOLL_DISPLAY=terminal QUOLL_KEYS='{F1}'") +
+                         Quote(QUOLL_BINARY) + " " + Quote(samples));
+  ASSERT_TRUE(pane.WaitForText("Auswahlhilfe"));
+  pane.Keys("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0");
+  pane.ExpectGivenBack();
+}
+
 // Colours through a real terminal: every attribute's foreground and
 // background (16 colours), blinking, every code page 437 character, the
 // cursor where the BIOS put it.
