@@ -3,6 +3,7 @@
 #include "driver/correction_commands.h"
 #include "driver/load_and_view.h"
 #include "driver/view_loop.h"
+#include "print/halftone_raster.h"
 #include "store/image_desc.h"
 #include "ui/convert_dialogs.h"
 #include "ui/filter_dialog.h"
@@ -53,6 +54,13 @@ void TrueColour(ViewState& state) {
   state.Redraw = true;
 }
 
+// The view loop toggles the background and re-enters the image mode after
+// it.
+void Halftone(ViewState& state) {
+  print::HalftoneDialog();
+  state.Redraw = true;
+}
+
 void EditPalette(ViewState& state) {
   ui::EditPaletteDialog();
   state.Redraw = true;
@@ -68,6 +76,7 @@ void InstallImageCommands() {
   Set(ViewCommand::kGreyLevels, GreyLevels);
   Set(ViewCommand::kTrueColour, TrueColour);
   Set(ViewCommand::kEditPalette, EditPalette);
+  Set(ViewCommand::kHalftone, Halftone);
 }
 
 }  // namespace driver

@@ -14,10 +14,7 @@
 namespace print {
 namespace {
 
-// Widest raster the engine builds: 16 M dots are more than a kilometre at
-// 300 dpi; wider targets (a typing slip in the dialog) fail as "no memory"
-// before anything is allocated.
-constexpr uint32_t kMaxTargetDots = 1u << 24;
+constexpr uint32_t kMaxWidth = 1u << 24;
 constexpr uint64_t kMaxBandBytes = 1ull << 28;
 
 bool Fail(std::string_view text) {
@@ -73,26 +70,25 @@ class Raster {
     if (j.bits != 1 && j.bits != 2 && j.bits != 4 && j.bits != 8) return InternalError();
     if (uint64_t{j.firstColumn} + j.columns > j.width || uint64_t{j.firstRow} + j.rows > j.height)
       return InternalError();
-    if (j.targetWidth > kMaxTargetDots || j.rowsUnit == 0 || j.extraPasses > 1) return NoMemory();
+    if (j.rowsUnit == 0 || j.extraPasses > 1) return InternalError();
+    if (!RasterWidthsFit(j)) return false;
     const uint32_t perPlane = j.samples / planes;
     kind_ = j.photometric == 3                     ? PixelKind::kPalette
             : j.photometric == 2 && j.samples >= 3 ? PixelKind::kRgb
                                                    : PixelKind::kGrey;
     if (kind_ == PixelKind::kRgb && j.bits != 8) return InternalError();
     planar_ = planes > 1;
-    rowBytes_ = (uint64_t{j.width} * perPlane * j.bits + 7) / 8;
+    rowBytes_ = RasterRowBytes(j);
     pixelStride_ = planar_ ? 1 : perPlane;
     sampleStride_ = planar_ ? rowBytes_ : 1;
     bytesPerRow_ = (j.targetWidth + 7) / 8;
     bandRows_ = j.rowsUnit * (j.extraPasses + 1);
     const uint64_t bandBytes = uint64_t{bytesPerRow_} * bandRows_;
     const uint64_t sourceBytes = rowBytes_ * (planar_ ? planes : 1);
-    if (bandBytes > kMaxBandBytes || sourceBytes > UINT32_MAX) return NoMemory();
+    if (bandBytes > kMaxBandBytes) return NoMemory();
     limits_ = BuildDotLimits(kind_ == PixelKind::kPalette, j.bits);
     invert_ = j.photometric == 1;
-    if (kind_ != PixelKind::kRgb) {
-      if (j.bits < 8) process::BuildUnpackTable(j.bits, unpack_);
-    }
+    if (j.bits < 8) process::BuildUnpackTable(j.bits, unpack_);
     grey_ = BuildPrintGreyTables(*j.palette);
     try {
       source_.resize(sourceBytes);
@@ -161,15 +157,7 @@ class Raster {
       if (store::LastErrorText.empty()) store::LastErrorText = "Druckvorgang abgebrochen";
       return false;
     }
-    const uint32_t planes = planar_ ? job_.planes : 1;
-    for (uint32_t p = 0; p < planes; ++p) {
-      const int64_t at = base_ + (int64_t{p} * job_.height + job_.firstRow + source) *
-                                     static_cast<int64_t>(rowBytes_);
-      if (!process::ReadImageBytes(at, source_.data() + p * rowBytes_,
-                                   static_cast<uint32_t>(rowBytes_)))
-        return InternalError();
-    }
-    return true;
+    return ReadRasterRow(job_, base_, source, source_.data());
   }
 
   // The value of each target column: darkness for palette and RGB pixels,
@@ -246,6 +234,27 @@ class Raster {
 };
 
 }  // namespace
+
+bool RasterWidthsFit(const RasterJob& job) {
+  return (job.targetWidth <= kMaxWidth && job.width <= kMaxWidth) || NoMemory();
+}
+
+uint64_t RasterRowBytes(const RasterJob& job) {
+  const uint32_t planes = job.planes > 0 ? job.planes : 1;
+  return (uint64_t{job.width} * (job.samples / planes) * job.bits + 7) / 8;
+}
+
+bool ReadRasterRow(const RasterJob& job, int64_t base, uint32_t row, uint8_t* buffer) {
+  const uint64_t rowBytes = RasterRowBytes(job);
+  const uint32_t planes = job.planes > 1 ? job.planes : 1;
+  for (uint32_t p = 0; p < planes; ++p) {
+    const int64_t at =
+        base + (int64_t{p} * job.height + job.firstRow + row) * static_cast<int64_t>(rowBytes);
+    if (!process::ReadImageBytes(at, buffer + p * rowBytes, static_cast<uint32_t>(rowBytes)))
+      return InternalError();
+  }
+  return true;
+}
 
 PrintGreyTables BuildPrintGreyTables(const std::array<store::Rgb, 256>& palette) {
   PrintGreyTables t;

@@ -44,6 +44,18 @@ bool RenderRaster(const RasterJob& job, const BandSink& sink);
 RasterJob RasterJobForImage(uint32_t targetWidth, uint32_t targetHeight, uint32_t rowsUnit,
                             uint32_t extraPasses);
 
+// The widths the raster builds buffers for: 16 M target dots (more than a
+// kilometre at 300 dpi) and 16 M source pixels. Beyond them (a slip in the
+// dialog, a broken image) "Nicht genügend Speicher" and false, before
+// anything is allocated.
+bool RasterWidthsFit(const RasterJob& job);
+// Bytes of one row of one plane of the job's image.
+uint64_t RasterRowBytes(const RasterJob& job);
+// Reads source row `row` of the window (each plane of a planar image after
+// the previous one in the buffer) from the rows stored from `base` on;
+// false with "Interner Fehler!" when the channel gives less.
+bool ReadRasterRow(const RasterJob& job, int64_t base, uint32_t row, uint8_t* buffer);
+
 // Darkness (255 = black) of the palette entries and of the three colour
 // parts of an RGB pixel: darkness = red[R] + green[G] + blue[B].
 struct PrintGreyTables {

@@ -153,6 +153,9 @@ TEST_F(RasterEngineTest, UnusableJobsFail) {
        "Interner Fehler!"},
       {"a target wider than any paper", [](print::RasterJob& j) { j.targetWidth = 4'000'000'000u; },
        "Nicht gen\x81gend Speicher"},
+      {"an image wider than any store",
+       [](print::RasterJob& j) { j.width = 3'000'000'000u, j.columns = j.width; },
+       "Nicht gen\x81gend Speicher"},
   };
   for (const auto& c : cases) {
     print::RasterJob job = print::RasterJobForImage(10, 4, 1, 0);

@@ -1,6 +1,7 @@
 // The printer raster as the tests expect it, computed pixel by pixel from
 // its rules (independently of the engine's row-at-a-time tables), and a
-// band sink that collects what the engine sends as dots.
+// band sink that collects what the engine sends as dots; the colour
+// DeskJets' planes likewise.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "print/raster_engine.h"
+#include "process/colour_correction.h"
 #include "process/image_store_fixture.h"
 #include "store/image_desc.h"
 
@@ -67,6 +69,43 @@ inline Dots ReferenceDots(const ReferenceSource& s, uint32_t width, uint32_t hei
     }
   }
   return dots;
+}
+
+// The colour DeskJets' planes as their rules give them: the nearest pixel,
+// the chrominance 336, the complemented gamma tables, the matrix 16 B + 8,
+// and black where all three inks meet.
+inline std::vector<Dots> ReferencePlanes(const process_testing::Image& image, bool palette,
+                                         uint32_t w, uint32_t h, int planes) {
+  static constexpr int kB[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const float gammas[2][3] = {{0.2394f, 0.3505f, 0.3855f}, {0.2394f, 0.3505f, 0.3505f}};
+  std::array<process::ChannelTable, 3> tables;
+  for (int c = 0; c < 3; ++c) {
+    process::ChannelCorrection correction;
+    correction.gamma = gammas[planes == 4][c];
+    tables[c] = process::BuildChannelTable(correction);
+  }
+  const process::LumaTables luma = process::BuildLumaTables(7);
+  std::vector<Dots> out(static_cast<size_t>(planes), Dots(h, std::vector<uint8_t>(w, 0)));
+  for (uint32_t j = 0; j < h; ++j) {
+    for (uint32_t k = 0; k < w; ++k) {
+      const int64_t x = Nearest(k, image.width, w);
+      const int64_t y = Nearest(j, image.height, h);
+      const uint8_t* v = &image.values[(static_cast<size_t>(y) * image.width + x) * image.samples];
+      store::Rgb c = palette ? store::Palette[v[0]] : store::Rgb{v[0], v[1], v[2]};
+      process::ApplyChroma(c.r, c.g, c.b, 336, luma);
+      const int t = 16 * kB[j % 4][k % 4] + 8;
+      int ink[3] = {255 - tables[0][c.r] + t >= 256, 255 - tables[1][c.g] + t >= 256,
+                    255 - tables[2][c.b] + t >= 256};
+      if (planes == 4) {
+        const int black = ink[0] & ink[1] & ink[2];
+        out[0][j][k] = static_cast<uint8_t>(black);
+        for (int i = 0; i < 3; ++i) out[1 + i][j][k] = static_cast<uint8_t>(ink[i] & !black);
+      } else {
+        for (int i = 0; i < 3; ++i) out[i][j][k] = static_cast<uint8_t>(ink[i]);
+      }
+    }
+  }
+  return out;
 }
 
 // The dots of packed rows, checking that the bits beyond the width are 0.
