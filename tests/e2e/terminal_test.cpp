@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "configured_home.h"
 #include "driver/text_glyphs.h"
 #include "e2e/shell_run.h"
 #include "host/key_codes.h"
@@ -132,8 +133,11 @@ class TmuxPane {
   std::filesystem::path pidFile_, statusFile_, sttyBefore_, sttyAfter_;
 };
 
+// The settings of a run, with a program directory that has been set up, so
+// that the program starts with its screens rather than the set-up dialog.
 std::string Environment(const TempDir& dir, const std::string& settings) {
   std::filesystem::create_directories(dir.Path() / "home/tmp");
+  testing_support::ConfigureHome(dir.Path() / "home");
   return "env QUOLL_HOME=" + Quote((dir.Path() / "home").string()) +
          " TMPDIR=" + Quote((dir.Path() / "home/tmp").string()) + " " + settings + " ";
 }
