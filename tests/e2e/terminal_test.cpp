@@ -395,10 +395,16 @@ class XtermSession {
   }
   // Puts the keyboard focus on the xterm (no window manager gives it).
   bool Focus() const {
-    return e2e::RunShell("DISPLAY=" + display_ +
-                         " sh -c 'w=$(xdotool search --sync --class xterm | head -1) && "
-                         "xdotool mousemove 100 100 windowfocus \"$w\"' >/dev/null 2>&1")
-               .exitCode == 0;
+    for (int i = 0; i < 100; ++i) {
+      if (e2e::RunShell("DISPLAY=" + display_ +
+                        " sh -c 'w=$(xdotool search --class xterm | head -1) && [ -n \"$w\" ] && "
+                        "xdotool mousemove 100 100 windowfocus \"$w\"; "
+                        "[ \"$(xdotool getwindowfocus)\" = \"$w\" ]' >/dev/null 2>&1")
+              .exitCode == 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
  private:
