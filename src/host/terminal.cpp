@@ -72,7 +72,8 @@ struct TerminalFrontEnd::Impl {
   uint64_t lastPresentMs = 0;
   bool modifiersHeld = false;  // the BIOS shift flags carry a key's modifiers
   uint64_t modifiersSinceMs = 0;
-  std::string shownPicture;  // the bytes of the picture on the terminal
+  std::string shownPicture;  // the bytes of the kitty or sixel picture on the terminal
+  HalfBlockPainter halfBlocks;
   std::optional<std::string> shownTitle;
   bool waited = false;  // the program waited (for a key, for time) at least once
 
@@ -156,17 +157,29 @@ struct TerminalFrontEnd::Impl {
       return;
     }
     machine.Adapter().RenderFrame(frame);
-    std::string picture = EncodePicture(frame, protocol, Geometry());
-    // The same picture again (the program wrote without changing what
-    // shows) is not sent again.
-    if (pictureShown && picture == shownPicture) return;
     std::string out(kBeginUpdate);
-    if (!pictureShown) out += "\x1b[0;40m\x1b[2J";
+    if (!pictureShown) {
+      out += "\x1b[0;40m\x1b[2J";
+      halfBlocks.Forget();
+      shownPicture.clear();
+    }
+    // Half-blocks send only the cells that changed; the other protocols
+    // the whole picture, unless it is the one already shown.
+    std::string picture;
+    if (protocol == PictureProtocol::kHalfBlocks) {
+      picture = halfBlocks.Paint(frame, Geometry());
+    } else {
+      picture = EncodePicture(frame, protocol, Geometry());
+      if (picture == shownPicture)
+        picture.clear();
+      else
+        shownPicture = picture;
+    }
+    if (pictureShown && picture.empty()) return;
     out += "\x1b[?25l";
     out += picture;
     out += kEndUpdate;
     session->Write(out);
-    shownPicture = std::move(picture);
     shownText.reset();
     pictureShown = true;
   }
