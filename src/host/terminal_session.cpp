@@ -29,12 +29,14 @@ constexpr char kEnter[] =
     "\x1b[>4;1m";
 // Any-motion mouse reports in the SGR form.
 constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
-// Everything the session or the program's screens switched, back to normal:
-// the key reports, synchronized output, mouse reports, application cursor
-// keys and keypad, colours, autowrap, cursor shape; the normal screen; the
-// cursor shown; the window title as it was.
+// Everything the session or the program's screens switched, back to
+// normal, after CAN and ST end a picture or title cut short (a signal can
+// come in the middle of one): the key reports, synchronized output, mouse
+// reports, application cursor keys and keypad, colours, autowrap, cursor
+// shape; the normal screen; the cursor shown; the window title as it was.
 constexpr char kLeave[] =
-    "\x1b[>4m\x1b[?1036r\x1b[?1039r\x1b[?2026l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?"
+    "\x18\x1b\\\x1b[>4m\x1b[?1036r\x1b[?1039r\x1b[?2026l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?"
+    "1006l\x1b[?"
     "1l\x1b>\x1b[0m\x1b[?7h"
     "\x1b[0 q\x1b[?1049l\x1b[?25h\x1b[23;0t";
 
