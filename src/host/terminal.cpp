@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,7 @@ constexpr int kPicturePresentMs = 250;  // a picture while it computes (encoding
 constexpr int kIdleWaitMs = 20;
 constexpr int kAnswerWaitMs = 500;  // for the terminal's answers at the start
 constexpr uint64_t kModifierHoldMs = 150;
+constexpr size_t kMaxTypedKeys = 4096;
 // Synchronized output: the terminal shows a redraw as a whole.
 constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
@@ -73,7 +75,8 @@ struct TerminalFrontEnd::Impl {
   std::string shownPicture;  // the bytes of the kitty or sixel picture on the terminal
   HalfBlockPainter halfBlocks;
   std::optional<std::string> shownTitle;
-  bool waited = false;  // the program waited (for a key, for time) at least once
+  std::deque<TerminalEvent> typedKeys;  // keys the BIOS buffer has no room for yet
+  bool waited = false;                  // the program waited (for a key, for time) at least once
 
   Impl(machine::Machine& m, std::unique_ptr<TerminalSession> s)
       : machine(m), session(std::move(s)), parser(session->EraseCharacter()) {}
@@ -220,7 +223,7 @@ struct TerminalFrontEnd::Impl {
   // let go once the program has taken the key and a moment has passed (it
   // reads the shift flags right after the key).
   void ReleaseModifiers() {
-    if (!modifiersHeld || machine.Keyboard().BufferedKeys() > 0 ||
+    if (!modifiersHeld || machine.Keyboard().BufferedKeys() > 0 || !typedKeys.empty() ||
         NowMs() - modifiersSinceMs < kModifierHoldMs)
       return;
     SetModifiers(TerminalEvent{});
@@ -254,8 +257,8 @@ struct TerminalFrontEnd::Impl {
   void Handle(const TerminalEvent& e) {
     switch (e.kind) {
       case TerminalEvent::Kind::kKey:
-        SetModifiers(e);
-        machine.Keyboard().TypeKey(e.key);
+        if (typedKeys.size() < kMaxTypedKeys) typedKeys.push_back(e);
+        TypeWaitingKeys();
         break;
       case TerminalEvent::Kind::kMouse:
         if (!mouse) break;
@@ -279,8 +282,19 @@ struct TerminalFrontEnd::Impl {
     }
   }
 
+  // Keys go into the BIOS buffer as it has room: a pasted text of more
+  // than its 15 keys arrives whole.
+  void TypeWaitingKeys() {
+    while (!typedKeys.empty() && machine.Keyboard().TypeKey(typedKeys.front().key)) {
+      SetModifiers(typedKeys.front());
+      typedKeys.pop_front();
+    }
+  }
+
   // Takes what the terminal sent, waiting at most waitMs for it.
   void Pump(int waitMs) {
+    TypeWaitingKeys();
+    if (!typedKeys.empty()) waitMs = 0;
     if (const int signal = session->EndSignal()) machine.Terminate(128 + signal);
     const uint64_t now = NowMs();
     if (auto deadline = parser.Deadline())

@@ -303,10 +303,12 @@ constexpr KeyName kKeyNames[] = {
 // held where it is, as the key script's name gives it headless.
 TEST(TerminalTest, EveryKeyNameTypedInTheTerminalReachesTheBiosAsTheKeyScriptTypesIt) {
   TempDir dir;
-  const std::string count = std::to_string(std::size(kKeyNames) + 2);  // and ä, ß
+  // After the names: ä, ß and a pasted text longer than the BIOS buffer.
+  constexpr std::string_view kPasted = "Bild_0123456789_abcdefghijklmnopqrstuvwxyz.tif";
+  const std::string count = std::to_string(std::size(kKeyNames) + 2 + kPasted.size());
   std::string script;
   for (const KeyName& k : kKeyNames) script += std::string("{") + k.script + "}";
-  script += "äß";  // UTF-8 text, to code page 437
+  script += "äß" + std::string(kPasted);  // UTF-8 text, to code page 437
   const std::string headlessOut = (dir.Path() / "headless.txt").string();
   const e2e::RunResult headless =
       e2e::RunShell(Environment(dir, "QUOLL_DISPLAY=none QUOLL_PROBE_KEYS=" + count +
@@ -330,13 +332,13 @@ TEST(TerminalTest, EveryKeyNameTypedInTheTerminalReachesTheBiosAsTheKeyScriptTyp
     ASSERT_TRUE(pane.WaitFor([&] { return Lines(ReadFile(terminalOut)).size() >= typed; }))
         << "no key came for " << k.script;
   }
-  pane.Keys("-l " + Quote("äß"));
+  pane.Keys("-l " + Quote("äß" + std::string(kPasted)));
   ASSERT_TRUE(pane.WaitFor([&] { return pane.Ended(); }));
   EXPECT_EQ(pane.Status(), "0");
 
   const std::vector<std::string> want = Lines(ReadFile(headlessOut));
   const std::vector<std::string> got = Lines(ReadFile(terminalOut));
-  ASSERT_EQ(want.size(), std::size(kKeyNames) + 2);  // ä and ß are one key each
+  ASSERT_EQ(want.size(), std::size(kKeyNames) + 2 + kPasted.size());
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     const char* name = i < std::size(kKeyNames) ? kKeyNames[i].script : "text";
