@@ -7,6 +7,7 @@
 #include "display/adapters.h"
 #include "display/draw_pixel.h"
 #include "display/draw_planar.h"
+#include "display/draw_screen.h"
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/graphics.h"
@@ -112,17 +113,29 @@ RowConversion ConversionFor(int imageBits) {
           reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data()), expansion};
 }
 
-// Converts a row of count pixels with convert(how, out) and writes it.
+// Converts a row of count pixels with convert(how, count, out, scratch) and
+// writes it. A packed row that lies wholly on the screen is converted
+// straight into screen memory where the mode stores bytes unchanged.
 template <typename Convert>
 void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
   const int32_t count = x2 - x1 + 1;
   if (count <= 0 || y < 0 || y > Graphics.maxY) return;
   const size_t converted = 3 * static_cast<size_t>(count) + 8;
   const size_t planes = 4 * ((static_cast<size_t>(count) + 7) / 8) + 8;
-  std::vector<uint8_t>& buffer = RowBuffer(converted + planes);
+  std::vector<uint8_t>& buffer = RowBuffer(2 * converted + planes);
   uint8_t* out = buffer.data();
-  uint8_t* planeRows = buffer.data() + converted;
-  const ConvertedRow result = convert(ConversionFor(imageBits), count, out);
+  uint8_t* scratch = out + converted;
+  uint8_t* planeRows = scratch + converted;
+  const RowConversion how = ConversionFor(imageBits);
+  if (Screen.screenBits >= 8 && x1 >= 0 && x2 <= Graphics.maxX) {
+    const uint32_t bytes = static_cast<uint32_t>(count) * BytesPerPixel();
+    if (uint8_t* screen = ScreenWriteSpan(PackedOffset(x1, y), bytes)) {
+      const ConvertedRow result = convert(how, count, screen, scratch);
+      if (result.data != screen) std::memcpy(screen, result.data, bytes);
+      return;
+    }
+  }
+  const ConvertedRow result = convert(how, count, out, scratch);
   switch (result.form) {
     case RowForm::kBits:
       if (Screen.screenBits == 4) {
@@ -146,9 +159,10 @@ void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
 }
 
 void PutMappedRgbRow(int x1, int x2, int y, const uint8_t* row, const int32_t* columns) {
-  ConvertAndPut(24, x1, x2, y, [&](const RowConversion& how, int32_t count, uint8_t* out) {
-    return ConvertMappedRgbRow(how, x1, y, count, row, columns, out);
-  });
+  ConvertAndPut(24, x1, x2, y,
+                [&](const RowConversion& how, int32_t count, uint8_t* out, uint8_t* scratch) {
+                  return ConvertMappedRgbRow(how, x1, y, count, row, columns, out, scratch);
+                });
 }
 
 // The byte offset in the source row of each destination pixel of a 24-bit
@@ -163,7 +177,9 @@ std::vector<int32_t> RgbColumnMap(int32_t oldCount, int32_t newCount) {
 // The rows of one drawing: reads, widens and stretches each needed source
 // row once, and writes it to every screen row paired with it. A 24-bit
 // image on an 8- or 24-bit screen is stretched while it is converted,
-// through a column map made once per drawing.
+// through a column map made once per drawing. A view at 1:1 whose rows the
+// screen stores as they are (or reordered) reads them straight into screen
+// memory.
 class RowPainter {
  public:
   RowPainter(const ImageView& view, uint8_t* source, uint8_t* destination)
@@ -175,9 +191,13 @@ class RowPainter {
         view.SourceWidth != view.DestWidth) {
       columns_ = RgbColumnMap(view.SourceWidth, view.DestWidth);
     }
+    inPlace_ = view.SourceWidth == view.DestWidth && view.SourceHeight == view.DestHeight &&
+               bits_ == Screen.imageBits && ConvertsInPlace(ConversionFor(bits_)) &&
+               view.DestX >= 0 && view.DestX + view.DestWidth - 1 <= Graphics.maxX;
   }
 
   void Draw(int32_t sourceRow, int destinationRow) {
+    if (inPlace_ && DrawInPlace(sourceRow, destinationRow)) return;
     if (sourceRow != held_) {
       Read(sourceRow);
       held_ = sourceRow;
@@ -191,20 +211,38 @@ class RowPainter {
   }
 
  private:
-  void Read(int32_t row) {
+  // Reads the view's part of a source row into a buffer, or into screen
+  // memory. A short read is not reported: the row shows what the buffer
+  // holds.
+  uint32_t ReadInto(int32_t row, uint8_t* into) const {
     const store::ImageDescRecord& d = store::ImageDesc;
     const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
     const int64_t position = static_cast<int64_t>(store::ImageStart) +
                              static_cast<int64_t>(row) * d.BytesPerRow +
                              static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
     const uint32_t count = static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
+    channel.ChannelSeek(static_cast<int32_t>(position));
+    uint32_t got = 0;
+    channel.ChannelRead(into, count, got);
+    return count;
+  }
+
+  // False when the mode offers no writable span for the row.
+  bool DrawInPlace(int32_t sourceRow, int destinationRow) const {
+    if (destinationRow < 0 || destinationRow > Graphics.maxY) return true;  // off the screen
+    const uint32_t bytes = static_cast<uint32_t>(view_.SourceWidth) * BytesPerPixel();
+    uint8_t* screen = ScreenWriteSpan(PackedOffset(view_.DestX, destinationRow), bytes);
+    if (!screen) return false;
+    ReadInto(sourceRow, screen);
+    ConvertInPlace(ConversionFor(bits_), view_.SourceWidth, screen);
+    return true;
+  }
+
+  void Read(int32_t row) {
     const bool mapped = !columns_.empty();
     const bool direct = !mapped && view_.SourceWidth <= view_.DestWidth;
     uint8_t* into = direct ? destination_ : source_;
-    channel.ChannelSeek(static_cast<int32_t>(position));
-    uint32_t got = 0;
-    // A short read is not reported: the row shows what the buffer holds.
-    channel.ChannelRead(into, count, got);
+    const uint32_t count = ReadInto(row, into);
     if (bits_ == 2) WidenTwoBitRow(into, static_cast<int32_t>(count));
     if (mapped) return;  // stretched while converted
     if (direct) {
@@ -222,15 +260,17 @@ class RowPainter {
   int bits_ = 8;
   StretchRoutine stretch_ = nullptr;
   std::vector<int32_t> columns_;
+  bool inPlace_ = false;
   int32_t held_ = -1;
 };
 
 }  // namespace
 
 void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
-  ConvertAndPut(imageBits, x1, x2, y, [&](const RowConversion& how, int32_t count, uint8_t* out) {
-    return ConvertImageRow(how, x1, y, count, row, out);
-  });
+  ConvertAndPut(imageBits, x1, x2, y,
+                [&](const RowConversion& how, int32_t count, uint8_t* out, uint8_t*) {
+                  return ConvertImageRow(how, x1, y, count, row, out);
+                });
 }
 
 void PutImageRow(int x1, int x2, int y, const uint8_t* row) {

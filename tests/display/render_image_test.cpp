@@ -247,16 +247,20 @@ TEST(DrawImageView, ZoomedViewsStartInsideTheRow) {
   }
 }
 
-// 1:1 on 24-bit screens (blue first and red first) and dithered on a
-// 256-colour screen: rows go out unstretched, in widths that are and are
-// not a multiple of the converters' groups.
-TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
-  const ModeCase modes[] = {{9, 1024, 768, 24}, {10, 640, 480, 24}, {9, 800, 600, 8}};
-  for (const ModeCase& mode : modes) {
+// 1:1 on 24-bit screens (blue first and red first), dithered on a
+// 256-colour screen, and 8-bit images on VESA and Tseng 256-colour screens:
+// rows go out unstretched, in widths that are and are not a multiple of the
+// converters' groups, and the black around them keeps every pixel.
+TEST(DrawImageView, OneToOneRowsKeepEveryPixel) {
+  const std::pair<ModeCase, int> cases[] = {
+      {{9, 1024, 768, 24}, 24}, {{10, 640, 480, 24}, 24}, {{9, 800, 600, 8}, 24},
+      {{9, 800, 600, 8}, 8},    {{2, 640, 480, 8}, 8},
+  };
+  for (const auto& [mode, bits] : cases) {
     for (auto [w, h] : {std::pair{1100, 800}, std::pair{157, 45}, std::pair{6, 5}}) {
       GraphicsMachine pc(mode.adapter);
-      ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, 24)) << Name(mode);
-      const TestImage image = MakeImage(w, h, 24);
+      ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, bits)) << Name(mode);
+      const TestImage image = MakeImage(w, h, bits);
       StoreImage(image);
       display::ImageView view;
       view.SourceLeft = 40, view.SourceTop = 30, view.SourceWidth = 64, view.SourceHeight = 64;
@@ -266,16 +270,21 @@ TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
       display::DrawImageView(view, false);
       const machine::Frame frame = pc.Snap();
       int wrong = 0;
-      for (int y = view.DestY; y < view.DestY + view.DestHeight; ++y) {
-        for (int x = view.DestX; x < view.DestX + view.DestWidth; ++x) {
-          const int v =
-              image.Value(view.SourceLeft + x - view.DestX, view.SourceTop + y - view.DestY);
-          if ((frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF) !=
-              Expected(image, mode.depth, v, x, y))
+      for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+          const bool inside = x >= view.DestX && x < view.DestX + view.DestWidth &&
+                              y >= view.DestY && y < view.DestY + view.DestHeight;
+          const uint32_t expected =
+              inside ? Expected(image, mode.depth,
+                                image.Value(view.SourceLeft + x - view.DestX,
+                                            view.SourceTop + y - view.DestY),
+                                x, y)
+                     : 0;
+          if ((frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF) != expected)
             ++wrong;
         }
       }
-      EXPECT_EQ(wrong, 0) << Name(mode) << " image " << w << "x" << h;
+      EXPECT_EQ(wrong, 0) << Name(mode) << " image " << w << "x" << h << "x" << bits;
       store::StoreDone();
     }
   }
