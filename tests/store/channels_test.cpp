@@ -11,6 +11,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
 
@@ -64,6 +65,7 @@ TEST(ExchangeChannels, TheImageChannelMovesBytesThroughTheStore) {
 }
 
 TEST(ExchangeChannels, AnOperationOrHookUsedBeforeItWasSetEndsTheProgramWithCode1) {
+  testing_support::ScopedStoreHooks hooks;
   TestMachine m;
   store::TextScreenStartup();
   store::ResetChannels();
@@ -88,11 +90,7 @@ class CompactStoreTest : public ::testing::Test {
     keyWaiting = false;
     progress.clear();
   }
-  void TearDown() override {
-    store::StoreDone();
-    store::KeyboardStartup();
-    store::ResetHooks();
-  }
+  void TearDown() override { store::StoreDone(); }
 
   // A hole of `hole` bytes, then the image of `length` bytes.
   void Layout(int32_t hole, int32_t length) {
@@ -117,6 +115,7 @@ class CompactStoreTest : public ::testing::Test {
     return n == static_cast<uint32_t>(length);
   }
 
+  testing_support::ScopedStoreHooks hooks_;
   TestMachine m_;
   static inline bool keyWaiting = false;
   static inline std::vector<int32_t> progress;
