@@ -221,9 +221,10 @@ void BM_RowPipeline(benchmark::State& state) {
       uint32_t got = 0;
       channel.ChannelRead(source.data(), static_cast<uint32_t>(3 * view.SourceWidth), got);
       const display::ConvertedRow converted =
-          mapped ? display::ConvertMappedRgbRow(how, view.DestX, view.DestY + k, view.DestWidth,
-                                                source.data(), columns.data(), out.data(),
-                                                scratch.data())
+          mapped ? display::ConvertMappedRgbRow(
+                       how, view.DestX, view.DestY + k, view.DestWidth,
+                       {source.data(), static_cast<uint32_t>(3 * view.SourceWidth)}, columns.data(),
+                       out.data(), scratch.data())
                  : display::ConvertImageRow(how, view.DestX, view.DestY + k, view.DestWidth,
                                             source.data(), out.data());
       benchmark::DoNotOptimize(converted.data);

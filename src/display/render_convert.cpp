@@ -1,5 +1,6 @@
 #include "display/render_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -42,10 +43,16 @@ struct InOrder {
   const uint8_t* row;
   const uint8_t* operator()(int32_t i) const { return row + 3 * i; }
 };
+// One piece of a mapped source row: pixel i lies at byte columns[i] - base
+// of bytes, of which limit may be read.
 struct Mapped {
-  const uint8_t* row;
+  const uint8_t* bytes;
   const int32_t* columns;
-  const uint8_t* operator()(int32_t i) const { return row + columns[i]; }
+  int32_t base = 0;
+  int32_t limit = 0;
+  const uint8_t* operator()(int32_t i) const { return bytes + (columns[i] - base); }
+  // Pixel i may be loaded as a 4-byte word.
+  bool Word(int32_t i) const { return columns[i] - base + 4 <= limit; }
 };
 
 // RGB pixels to cube indices. Pixels four apart share a dither position, so
@@ -69,24 +76,23 @@ void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* out) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four mapped pixels at a time, loaded as 4-byte words into one register
-// and packed to 12 bytes; the 16-byte store ends in four zero bytes that
-// the next pixels overwrite. Blocks are taken while the last word loaded
-// still lies in the row (left of its last mapped pixel) and the store ends
-// inside the output row. Returns the pixels done.
-__attribute__((target("sse4.1"))) int32_t GatherRgbSse41(int32_t count, Mapped pixel,
-                                                         bool blueFirst, uint8_t* out) {
+// Pixels begin..end of one piece four at a time, loaded as 4-byte words into
+// one register and packed to 12 bytes; the 16-byte store ends in four bytes
+// that the next pixels overwrite, so a block is taken only where the store
+// ends inside the output row of count pixels. Returns where it stopped.
+__attribute__((target("sse4.1"))) int32_t GatherRgbSse41(int32_t begin, int32_t end, int32_t count,
+                                                         Mapped pixel, bool blueFirst,
+                                                         uint8_t* out) {
   const __m128i order = blueFirst
                             ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
                             : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const int32_t lastColumn = pixel.columns[count - 1];
   auto word = [&](int32_t i) {
     int v;
     std::memcpy(&v, pixel(i), 4);
     return v;
   };
-  int32_t i = 0;
-  for (; i + 6 <= count && pixel.columns[i + 3] < lastColumn; i += 4) {
+  int32_t i = begin;
+  for (; i + 4 <= end && i + 6 <= count && pixel.Word(i + 3); i += 4) {
     const __m128i words = _mm_setr_epi32(word(i), word(i + 1), word(i + 2), word(i + 3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(words, order));
   }
@@ -99,17 +105,17 @@ bool HaveSse41() {
 }
 #endif
 
-// Mapped RGB pixels in screen order, exactly 3 * count bytes. A pixel left
-// of the last mapped one is loaded as a word (its fourth byte still lies in
-// the row) and stored as one, its last byte overwritten by the next pixel.
-void GatherRgb(int32_t count, Mapped pixel, bool blueFirst, uint8_t* __restrict out) {
-  int32_t i = 0;
+// Pixels begin..end of an output row of count pixels from one piece. A
+// pixel whose word lies in the piece is loaded and stored as one, its last
+// byte overwritten by the next pixel; the others go byte by byte.
+void GatherPiece(int32_t begin, int32_t end, int32_t count, Mapped pixel, bool blueFirst,
+                 uint8_t* __restrict out) {
+  int32_t i = begin;
   if constexpr (std::endian::native == std::endian::little) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HaveSse41()) i = GatherRgbSse41(count, pixel, blueFirst, out);
+    if (HaveSse41()) i = GatherRgbSse41(i, end, count, pixel, blueFirst, out);
 #endif
-    const int32_t lastColumn = pixel.columns[count - 1];
-    for (; i < count && pixel.columns[i] < lastColumn; ++i) {
+    for (; i < end && i + 2 <= count && pixel.Word(i); ++i) {
       uint32_t rgb;  // red in the low byte
       std::memcpy(&rgb, pixel(i), 4);
       const uint32_t v = blueFirst ? __builtin_bswap32(rgb) >> 8 : rgb;
@@ -117,12 +123,45 @@ void GatherRgb(int32_t count, Mapped pixel, bool blueFirst, uint8_t* __restrict 
     }
   }
   const int red = blueFirst ? 2 : 0;
-  for (; i < count; ++i) {
+  for (; i < end; ++i) {
     const uint8_t* c = pixel(i);
     out[3 * i + red] = c[0];
     out[3 * i + 1] = c[1];
     out[3 * i + 2 - red] = c[2];
   }
+}
+
+// Mapped RGB pixels in screen order, exactly 3 * count bytes: those of each
+// piece from it, a pixel whose bytes the two pieces share from both.
+void GatherRgb(int32_t count, const SplitRow& row, const int32_t* columns, bool blueFirst,
+               uint8_t* __restrict out) {
+  const auto split = static_cast<int32_t>(row.firstBytes);
+  if (!row.second) {
+    GatherPiece(0, count, count, Mapped{row.first, columns, 0, split}, blueFirst, out);
+    return;
+  }
+  // The column map rises, so the pixels of each piece lie together.
+  const int32_t* end = columns + count;
+  const int32_t* shared =
+      std::partition_point(columns, end, [&](int32_t c) { return c + 3 <= split; });
+  const int32_t* second = std::partition_point(shared, end, [&](int32_t c) { return c < split; });
+  const auto k1 = static_cast<int32_t>(shared - columns),
+             k2 = static_cast<int32_t>(second - columns);
+  GatherPiece(0, k1, count, Mapped{row.first, columns, 0, split}, blueFirst, out);
+  const int red = blueFirst ? 2 : 0;
+  for (int32_t i = k1; i < k2; ++i) {
+    uint8_t c[3];
+    for (int b = 0; b < 3; ++b) {
+      const int32_t at = columns[i] + b;
+      c[b] = at < split ? row.first[at] : row.second[at - split];
+    }
+    out[3 * i + red] = c[0];
+    out[3 * i + 1] = c[1];
+    out[3 * i + 2 - red] = c[2];
+  }
+  GatherPiece(k2, count, count,
+              Mapped{row.second, columns, split, static_cast<int32_t>(row.secondBytes)}, blueFirst,
+              out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -436,27 +475,50 @@ void ConvertInPlace(const RowConversion& how, int32_t count, uint8_t* row) {
   if (how.imageBits == 24 && how.blueFirst) SwapRedBlue(count, row, row);
 }
 
+void ConvertInPlaceRow(const RowConversion& how, int32_t count, const SplitRow& row, uint8_t* out) {
+  const uint32_t bytes = static_cast<uint32_t>(count) * (how.imageBits == 24 ? 3 : 1);
+  const uint32_t firstBytes = row.second ? row.firstBytes : bytes;
+  if (!(how.imageBits == 24 && how.blueFirst)) {
+    std::memcpy(out, row.first, firstBytes);
+    if (row.second) std::memcpy(out + firstBytes, row.second, bytes - firstBytes);
+    return;
+  }
+  // Whole pixels of each piece swapped from it; a pixel the pieces share
+  // is put together from both.
+  const auto whole = static_cast<int32_t>(firstBytes / 3);
+  SwapRedBlue(whole, row.first, out);
+  if (!row.second) return;
+  int32_t done = whole;
+  uint32_t skip = 0;
+  if (const uint32_t part = firstBytes % 3; part != 0) {
+    uint8_t c[3];
+    for (uint32_t b = 0; b < 3; ++b)
+      c[b] = b < part ? row.first[3 * whole + b] : row.second[b - part];
+    SwapRedBlue(1, c, out + 3 * done);
+    ++done;
+    skip = 3 - part;
+  }
+  SwapRedBlue(count - done, row.second + skip, out + 3 * done);
+}
+
 bool ConvertsMappedRgb(int screenBits) { return screenBits == 8 || screenBits == 24; }
 
 ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
-                                 const uint8_t* row, const int32_t* columns, uint8_t* out,
+                                 const SplitRow& row, const int32_t* columns, uint8_t* out,
                                  uint8_t* scratch) {
   if (count <= 0) return {RowForm::kPacked, out, 0};
-  const Mapped pixel{row, columns};
   if (how.screenBits == 8) {
+    // Gathered in order first, then dithered (16 pixels at a time where the
+    // processor can).
+    GatherRgb(count, row, columns, false, scratch);
+    int32_t done = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HaveSsse3()) {
-      // Gathered in order first, then dithered 16 pixels at a time.
-      GatherRgb(count, pixel, false, scratch);
-      const int32_t done = RgbRowToCubeSsse3(x, y, count, scratch, out);
-      RgbRowToCube(x + done, y, count - done, InOrder{scratch + 3 * done}, out + done);
-      return {RowForm::kPacked, out, count};
-    }
+    if (HaveSsse3()) done = RgbRowToCubeSsse3(x, y, count, scratch, out);
 #endif
-    RgbRowToCube(x, y, count, pixel, out);
+    RgbRowToCube(x + done, y, count - done, InOrder{scratch + 3 * done}, out + done);
     return {RowForm::kPacked, out, count};
   }
-  GatherRgb(count, pixel, how.blueFirst, out);
+  GatherRgb(count, row, columns, how.blueFirst, out);
   return {RowForm::kPacked, out, 3 * count};
 }
 

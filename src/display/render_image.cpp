@@ -158,7 +158,7 @@ void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
   }
 }
 
-void PutMappedRgbRow(int x1, int x2, int y, const uint8_t* row, const int32_t* columns) {
+void PutMappedRgbRow(int x1, int x2, int y, const SplitRow& row, const int32_t* columns) {
   ConvertAndPut(24, x1, x2, y,
                 [&](const RowConversion& how, int32_t count, uint8_t* out, uint8_t* scratch) {
                   return ConvertMappedRgbRow(how, x1, y, count, row, columns, out, scratch);
@@ -177,9 +177,10 @@ std::vector<int32_t> RgbColumnMap(int32_t oldCount, int32_t newCount) {
 // The rows of one drawing: reads, widens and stretches each needed source
 // row once, and writes it to every screen row paired with it. A 24-bit
 // image on an 8- or 24-bit screen is stretched while it is converted,
-// through a column map made once per drawing. A view at 1:1 whose rows the
-// screen stores as they are (or reordered) reads them straight into screen
-// memory.
+// through a column map made once per drawing, from the store's memory
+// where the row lies there. A view at 1:1 whose rows the screen stores as
+// they are (or reordered) puts them straight into screen memory, from the
+// store's memory or read there.
 class RowPainter {
  public:
   RowPainter(const ImageView& view, uint8_t* source, uint8_t* destination)
@@ -191,6 +192,7 @@ class RowPainter {
         view.SourceWidth != view.DestWidth) {
       columns_ = RgbColumnMap(view.SourceWidth, view.DestWidth);
     }
+    inStore_ = store::ChannelReadsStore(store::ImageChannel);
     inPlace_ = view.SourceWidth == view.DestWidth && view.SourceHeight == view.DestHeight &&
                bits_ == Screen.imageBits && ConvertsInPlace(ConversionFor(bits_)) &&
                view.DestX >= 0 && view.DestX + view.DestWidth - 1 <= Graphics.maxX;
@@ -198,16 +200,18 @@ class RowPainter {
 
   void Draw(int32_t sourceRow, int destinationRow) {
     if (inPlace_ && DrawInPlace(sourceRow, destinationRow)) return;
-    if (sourceRow != held_) {
-      Read(sourceRow);
-      held_ = sourceRow;
-    }
     const int x1 = view_.DestX, x2 = view_.DestX + view_.DestWidth - 1;
-    if (columns_.empty()) {
-      PutImageRow(x1, x2, destinationRow, destination_);
-    } else {
-      PutMappedRgbRow(x1, x2, destinationRow, source_, columns_.data());
+    if (!columns_.empty()) {
+      SplitRow row;
+      if (!StoredRow(sourceRow, row)) {
+        Hold(sourceRow);
+        row = {source_, RowBytes()};
+      }
+      PutMappedRgbRow(x1, x2, destinationRow, row, columns_.data());
+      return;
     }
+    Hold(sourceRow);
+    PutImageRow(x1, x2, destinationRow, destination_);
   }
 
  private:
@@ -215,16 +219,50 @@ class RowPainter {
   // memory. A short read is not reported: the row shows what the buffer
   // holds.
   uint32_t ReadInto(int32_t row, uint8_t* into) const {
-    const store::ImageDescRecord& d = store::ImageDesc;
     const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
-    const int64_t position = static_cast<int64_t>(store::ImageStart) +
-                             static_cast<int64_t>(row) * d.BytesPerRow +
-                             static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
-    const uint32_t count = static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
-    channel.ChannelSeek(static_cast<int32_t>(position));
+    const uint32_t count = RowBytes();
+    channel.ChannelSeek(static_cast<int32_t>(RowPosition(row)));
     uint32_t got = 0;
     channel.ChannelRead(into, count, got);
     return count;
+  }
+
+  // Where the view's part of a source row starts in the image channel, and
+  // its bytes.
+  int64_t RowPosition(int32_t row) const {
+    return static_cast<int64_t>(store::ImageStart) +
+           static_cast<int64_t>(row) * store::ImageDesc.BytesPerRow +
+           static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
+  }
+  uint32_t RowBytes() const {
+    return static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
+  }
+
+  // The view's part of a source row in the store's memory, in one piece or
+  // two; false where the channel reads elsewhere or a page is not in memory.
+  bool StoredRow(int32_t sourceRow, SplitRow& row) const {
+    if (!inStore_) return false;
+    const int64_t position = RowPosition(sourceRow);
+    const uint32_t count = RowBytes();
+    if (position < 0 || position + count > INT32_MAX) return false;
+    uint32_t available = 0;
+    const uint8_t* first = store::StorePeek(static_cast<int32_t>(position), available);
+    if (!first) return false;
+    if (available >= count) {
+      row = {first, count};
+    } else {
+      uint32_t rest = 0;
+      const uint8_t* second = store::StorePeek(static_cast<int32_t>(position + available), rest);
+      if (!second || rest < count - available) return false;
+      row = {first, available, second, count - available};
+    }
+    return true;
+  }
+
+  void Hold(int32_t sourceRow) {
+    if (sourceRow == held_) return;
+    Read(sourceRow);
+    held_ = sourceRow;
   }
 
   // False when the mode offers no writable span for the row.
@@ -233,8 +271,14 @@ class RowPainter {
     const uint32_t bytes = static_cast<uint32_t>(view_.SourceWidth) * BytesPerPixel();
     uint8_t* screen = ScreenWriteSpan(PackedOffset(view_.DestX, destinationRow), bytes);
     if (!screen) return false;
-    ReadInto(sourceRow, screen);
-    ConvertInPlace(ConversionFor(bits_), view_.SourceWidth, screen);
+    const RowConversion how = ConversionFor(bits_);
+    SplitRow row;
+    if (StoredRow(sourceRow, row)) {
+      ConvertInPlaceRow(how, view_.SourceWidth, row, screen);
+    } else {
+      ReadInto(sourceRow, screen);
+      ConvertInPlace(how, view_.SourceWidth, screen);
+    }
     return true;
   }
 
@@ -260,6 +304,7 @@ class RowPainter {
   int bits_ = 8;
   StretchRoutine stretch_ = nullptr;
   std::vector<int32_t> columns_;
+  bool inStore_ = false;
   bool inPlace_ = false;
   int32_t held_ = -1;
 };

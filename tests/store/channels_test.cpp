@@ -61,6 +61,16 @@ TEST(ExchangeChannels, TheImageChannelMovesBytesThroughTheStore) {
   c.ChannelRead(back.data(), 12000, n);
   EXPECT_EQ(n, 12000u);
   EXPECT_EQ(back, row);
+  // Only a channel that reads and seeks the store says so.
+  EXPECT_TRUE(store::ChannelReadsStore(h));
+  store::Channels[h].ChannelSeek = [](int32_t) {};
+  EXPECT_FALSE(store::ChannelReadsStore(h));
+  store::PointChannelAtStore(h);
+  store::Channels[h].ChannelRead = {[](void*, void*, uint32_t, uint32_t&) {}, nullptr};
+  EXPECT_FALSE(store::ChannelReadsStore(h));
+  store::PointChannelAtError(h);
+  EXPECT_FALSE(store::ChannelReadsStore(h));
+  EXPECT_FALSE(store::ChannelReadsStore(7));
   store::StoreDone();
 }
 
