@@ -83,7 +83,8 @@ void BitDepthFault() {
   machine::Machine::Current().Terminate(1);
 }
 
-// Loads the image's palette unless the one in effect already holds it.
+}  // namespace
+
 void LoadImagePalette() {
   Palette256 active{};
   GetActivePalette(active.data());
@@ -105,6 +106,8 @@ void LoadImagePalette() {
     return;
   }
 }
+
+namespace {
 
 RowConversion ConversionFor(int imageBits) {
   // The expansion table entering graphics prepared fits the image's own rows.

@@ -31,6 +31,9 @@ void PutImageRow(int x1, int x2, int y, const uint8_t* row);
 // The same for a row of another format (24: RGB rows, as grey fills use).
 void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row);
 
+// Loads the image's palette unless the one in effect already holds it.
+void LoadImagePalette();
+
 // Fills the viewport outside the rectangle with BackgroundColour and makes
 // the colour nearest to black the border colour.
 void ClearSurround(int x1, int y1, int x2, int y2);

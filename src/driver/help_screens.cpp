@@ -12,33 +12,10 @@
 #include "store/keyboard.h"
 #include "store/services.h"
 #include "ui/dialog.h"
+#include "ui/help_text.h"
 
 namespace driver {
 namespace {
-
-struct HelpLine {
-  store::PString label;
-  store::PString text;
-};
-
-// Labels in white on colour screens, in the text colour on 1-bit ones; the
-// description labelColumns characters further right.
-void WriteHelp(const HelpLine* lines, size_t count, int labelColumns) {
-  const display::Viewport v = display::GetViewSettings();
-  const int x = v.x1 + 1;
-  int y = display::Drawing.y;
-  for (size_t i = 0; i < count; ++i) {
-    if (!lines[i].label.empty()) {
-      ui::UseDialogColour(display::Screen.screenBits == 1 ? ui::DialogColour::kText
-                                                          : ui::DialogColour::kTitleText);
-      display::OutTextXY(x, y, lines[i].label);
-    }
-    ui::UseDialogColour(ui::DialogColour::kText);
-    display::OutTextXY(x + labelColumns * ui::CharWidth(), y, lines[i].text);
-    y += ui::LineHeight();
-  }
-  display::MoveTo(x, y);
-}
 
 // Plain lines without a label column.
 void WritePlain(const store::PString* lines, size_t count) {
@@ -66,12 +43,12 @@ void AwaitKey() {
 }  // namespace
 
 void ShowKeyHelp() {
-  const HelpLine menus[] = {{"Enter", "Hauptmenü (auch l. Maustaste)"_cp437.Str()},
-                            {"Alt-D", "Untermenü Dateifunktionen"_cp437.Str()},
-                            {"Alt-B", "Untermenü Bearbeitung"_cp437.Str()},
-                            {"Alt-T", "Untermenü Transformation"_cp437.Str()},
-                            {"Alt-A", "Untermenü Ansicht"_cp437.Str()},
-                            {"", ""}};
+  const ui::HelpLine menus[] = {{"Enter", "Hauptmenü (auch l. Maustaste)"_cp437.Str()},
+                                {"Alt-D", "Untermenü Dateifunktionen"_cp437.Str()},
+                                {"Alt-B", "Untermenü Bearbeitung"_cp437.Str()},
+                                {"Alt-T", "Untermenü Transformation"_cp437.Str()},
+                                {"Alt-A", "Untermenü Ansicht"_cp437.Str()},
+                                {"", ""}};
   const store::PString more[] = {"Weitere Kurzbefehlstasten werden",
                                  "jeweils in den Untermenüs angezeigt."_cp437.Str(),
                                  "",
@@ -82,54 +59,28 @@ void ShowKeyHelp() {
   static const char kArrows[] = {0x1B, 0x18, 0x19, 0x1A, 0};
   static const char kPageUp[] = {'B', 'i', 'l', 'd', 0x18, 0};
   static const char kPageDown[] = {'B', 'i', 'l', 'd', 0x19, 0};
-  const HelpLine panning[] = {{kArrows, "Bildausschnitt verschieben"},
-                              {"", "(kleine Schritte mit [Strg])"},
-                              {"Pos1", "zum linken Rand"},
-                              {"Ende", "zum rechten Rand"},
-                              {kPageUp, "eine Bildschirmseite aufwärts"_cp437.Str()},
-                              {kPageDown, "eine Bildschirmseite abwärts"_cp437.Str()},
-                              {"", "(oberer/unterer Rand m. [Strg])"},
-                              {"0", "Bildgröße auf Schirm anpassen"_cp437.Str()},
-                              {"1..9", "Zoom Out (1:1 bis 1:9)"},
-                              {"Alt-1..", ""},
-                              {" Alt-9", "Zoom In  (1:1 bis 9:1)"}};
+  const ui::HelpLine panning[] = {{kArrows, "Bildausschnitt verschieben"},
+                                  {"", "(kleine Schritte mit [Strg])"},
+                                  {"Pos1", "zum linken Rand"},
+                                  {"Ende", "zum rechten Rand"},
+                                  {kPageUp, "eine Bildschirmseite aufwärts"_cp437.Str()},
+                                  {kPageDown, "eine Bildschirmseite abwärts"_cp437.Str()},
+                                  {"", "(oberer/unterer Rand m. [Strg])"},
+                                  {"0", "Bildgröße auf Schirm anpassen"_cp437.Str()},
+                                  {"1..9", "Zoom Out (1:1 bis 1:9)"},
+                                  {"Alt-1..", ""},
+                                  {" Alt-9", "Zoom In  (1:1 bis 9:1)"}};
   ui::DialogSave save;
   ui::OpenDialog(save, "Hilfestellung", 38, 12, true, store::ImageChannel);
   display::SetTextJustify(0, 2);
-  WriteHelp(menus, std::size(menus), 7);
+  ui::WriteHelpLines(menus, std::size(menus), 7);
   WritePlain(more, std::size(more));
   AwaitKey();
   ui::ClearClientArea();
   const store::PString heading[] = {"Bei Überschreiten der Schirmauflösung:"_cp437.Str()};
   WritePlain(heading, 1);
-  WriteHelp(panning, std::size(panning), 7);
+  ui::WriteHelpLines(panning, std::size(panning), 7);
   AwaitKey();
-  ui::CloseDialog(save);
-}
-
-void ShowColourHelp() {
-  const HelpLine lines[] = {{"F", "Farbkanal wählen"_cp437.Str()},
-                            {"", ""},
-                            {"+ -", "Heller bzw. dunkler"},
-                            {"* /", "Mehr bzw. weniger Kontrast"},
-                            {"", "(Tip: Numerischer Tastenblock)"},
-                            {"", ""},
-                            {"< >", "Gammaparameter senken/erhöhen"_cp437.Str()},
-                            {"", ""},
-                            {"F5 F6", "Min. Helligkeit senken/erhöhen"_cp437.Str()},
-                            {"F7 F8", "Max. Helligkeit senken/erhöhen"_cp437.Str()},
-                            {"", ""},
-                            {"F9 F10", "Chrominanz senken/erhöhen"_cp437.Str()},
-                            {"", ""},
-                            {".", "Umschalten alte/neue Farbwerte"},
-                            {"", ""},
-                            {"Strg-L", "Farbkorrekturtabelle laden"},
-                            {"Strg-S", "Farbkorrekturtabelle speichern"}};
-  ui::DialogSave save;
-  ui::OpenDialog(save, "Hilfestellung zur Farbanpassung", 39, 17, true, store::ImageChannel);
-  display::SetTextJustify(0, 2);
-  WriteHelp(lines, std::size(lines), 8);
-  store::ReadKeyNonZero();
   ui::CloseDialog(save);
 }
 

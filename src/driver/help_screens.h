@@ -1,5 +1,5 @@
-// The help windows shown over the image: the key help on two pages, the
-// key help of the colour adjustment, and the program information.
+// The help windows shown over the image: the key help on two pages and the
+// program information (the colour adjustment's help is the ui's).
 #pragma once
 
 #include "store/pstring.h"
@@ -10,7 +10,6 @@ namespace driver {
 store::PString VideoModeText();
 
 void ShowKeyHelp();
-void ShowColourHelp();
 void ShowProgramInfo();
 
 }  // namespace driver

@@ -1,7 +1,9 @@
 #include "driver/image_commands.h"
 
+#include "driver/correction_commands.h"
 #include "driver/load_and_view.h"
 #include "driver/view_loop.h"
+#include "print/halftone_raster.h"
 #include "store/image_desc.h"
 #include "ui/convert_dialogs.h"
 #include "ui/filter_dialog.h"
@@ -24,10 +26,12 @@ void NoiseReduction(ViewState& state) {
 }
 
 // Pixels are inverted for true-colour and bilevel images; the other images
-// invert through their correction curves, which are not built in yet, so the
-// key does nothing for them.
+// invert through their correction curves.
 void Invert(ViewState& state) {
-  if (!TrueColourImage() && store::ImageDesc.BitsPerSample != 1) return;
+  if (!TrueColourImage() && store::ImageDesc.BitsPerSample != 1) {
+    InvertThroughCurves(state);
+    return;
+  }
   ui::InvertDialog();
   state.Redraw = true;
 }
@@ -50,6 +54,13 @@ void TrueColour(ViewState& state) {
   state.Redraw = true;
 }
 
+// The view loop toggles the background and re-enters the image mode after
+// it.
+void Halftone(ViewState& state) {
+  print::HalftoneDialog();
+  state.Redraw = true;
+}
+
 void EditPalette(ViewState& state) {
   ui::EditPaletteDialog();
   state.Redraw = true;
@@ -65,6 +76,7 @@ void InstallImageCommands() {
   Set(ViewCommand::kGreyLevels, GreyLevels);
   Set(ViewCommand::kTrueColour, TrueColour);
   Set(ViewCommand::kEditPalette, EditPalette);
+  Set(ViewCommand::kHalftone, Halftone);
 }
 
 }  // namespace driver

@@ -27,6 +27,7 @@
 #include "store/text_windows.h"
 #include "ui/dialog.h"
 #include "ui/graphics_hooks.h"
+#include "ui/help_text.h"
 #include "ui/menu.h"
 #include "ui/store_dialogs.h"
 
@@ -367,7 +368,7 @@ constexpr KeyBinding kNormalKeys[] = {
     {'P', RunCommand<ViewCommand::kSavePalette>},
     {'R', Halftone},
     {'S', RunCommand<ViewCommand::kSave>},
-    {'T', [](ViewState&) { ShowColourHelp(); }},
+    {'T', [](ViewState&) { ui::ShowColourHelp(); }},
     {'W', RunAndReenter<ViewCommand::kTrueColour>},
     {'Z', RunCommand<ViewCommand::kNoiseReduction>},
     {'~', RedrawOnly},

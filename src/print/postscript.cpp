@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "print/grey_weights.h"
 #include "print/print_output.h"
 #include "process/image_rows.h"
 #include "process/row_unpack.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr char kCrLf[] = "\r\n";
-
-// Grey weights 0.3, 0.59 and 0.11 of a value, rounded half away from zero
-// in integers (so 0.3 x 5 is 2, as in decimal arithmetic).
-constexpr uint8_t GreyR(int v) { return static_cast<uint8_t>((3 * v + 5) / 10); }
-constexpr uint8_t GreyG(int v) { return static_cast<uint8_t>((59 * v + 50) / 100); }
-constexpr uint8_t GreyB(int v) { return static_cast<uint8_t>((11 * v + 50) / 100); }
-uint8_t Grey(uint8_t r, uint8_t g, uint8_t b) { return GreyB(b) + GreyR(r) + GreyG(g); }
 
 constexpr std::array<std::array<char, 2>, 256> kHex = [] {
   std::array<std::array<char, 2>, 256> t{};

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "machine/cp437.h"
+#include "print/column_graphics.h"
 #include "print/page_layout.h"
+#include "print/pcl.h"
 #include "print/postscript.h"
 #include "print/printers.h"
+#include "process/colour_correction_apply.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/files.h"
@@ -105,6 +108,24 @@ bool DispatchPrint(const PrintJob& job) {
     ps.paper = CurrentPaper().name;
     return PrintPostScript(ps);
   }
+  if (IsPclPrinter(printer)) {
+    PclJob pcl;
+    pcl.output = job.output;
+    pcl.copies = job.copies;
+    pcl.widthMm = job.widthMm, pcl.heightMm = job.heightMm, pcl.xMm = job.xMm, pcl.yMm = job.yMm;
+    pcl.paper = Settings.paper;
+    pcl.paperHeightMm = CurrentPaper().height;
+    return PrintOnPclPrinter(printer, pcl);
+  }
+  if ((printer >= 14 && printer <= 20) || printer == 23 || printer == 24) {
+    ColumnJob cj;
+    cj.output = job.output;
+    cj.copies = job.copies;
+    cj.widthMm = job.widthMm, cj.heightMm = job.heightMm;
+    cj.xMm = job.xMm, cj.yMm = job.yMm;
+    cj.paperHeightMm = CurrentPaper().height;
+    return PrintColumnGraphics(printer, cj);
+  }
   store::LastErrorText = "Drucker nicht unterstützt."_cp437;
   return false;
 }
@@ -138,6 +159,10 @@ void PrintDialog(const PString& imageFileName, bool& changed) {
     ui::WriteLine("Ausgabe läuft..."_cp437);
     const store::AskProc previous = store::AskHook;
     store::AskHook = AskInPrintWindow;
+    // A pending colour correction is printed as part of the image; the
+    // drivers read the rows from the channel's position on.
+    changed = process::ApplyPendingCorrection();
+    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
     const bool printed = DispatchPrint(job);
     store::AskHook = previous;
     if (!printed && !store::LastErrorText.empty()) {

@@ -15,6 +15,7 @@
 namespace process {
 
 CorrectionStateRecord CorrectionState;
+bool (*ChooseChannelHook)() = nullptr;
 
 namespace {
 
@@ -26,6 +27,10 @@ constexpr size_t kTableBytes = 3 * 256 + 1;
 
 bool InMask(int channel) { return (CorrectionState.mask >> channel & 1) != 0; }
 
+bool ChannelKnown() {
+  return CorrectionState.channelChosen || !ChooseChannelHook || ChooseChannelHook();
+}
+
 // The table value of input i from brightness and contrast alone.
 int Linear(const ChannelCorrection& c, int i) {
   if (c.contrast == 256) return i + c.brightness;
@@ -36,6 +41,7 @@ int Linear(const ChannelCorrection& c, int i) {
 // values to neutral.
 template <typename Step>
 bool AdjustChannels(Step step) {
+  if (!ChannelKnown()) return false;
   bool changed = false;
   for (int ch = 0; ch < 3; ++ch)
     if (InMask(ch)) changed |= step(CorrectionState.current.channel[ch]);
@@ -103,6 +109,12 @@ void BuildTables() {
   CorrectionState.tablesValid = 1;
 }
 
+void BuildAllTables() {
+  for (int ch = 0; ch < 3; ++ch)
+    CorrectionState.tables[ch] = BuildChannelTable(CorrectionState.current.channel[ch]);
+  CorrectionState.tablesValid = 1;
+}
+
 void ResetCorrection() {
   CorrectionState.current = ColourCorrection{};
   CorrectionState.mask = 7;
@@ -113,10 +125,7 @@ void ResetCorrection() {
 bool ToggleOldNew() {
   if (CorrectionState.current == CorrectionState.previous) return false;
   std::swap(CorrectionState.current, CorrectionState.previous);
-  const uint8_t mask = CorrectionState.mask;
-  CorrectionState.mask = 7;
-  BuildTables();
-  CorrectionState.mask = mask;
+  BuildAllTables();
   return true;
 }
 
@@ -168,6 +177,7 @@ bool AdjustGamma(int direction) {
 }
 
 bool AdjustChroma(int direction) {
+  if (!ChannelKnown()) return false;
   int16_t& chroma = CorrectionState.current.chroma;
   const int value = chroma + 16 * direction;
   if (value > kMaxChroma) {

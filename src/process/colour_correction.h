@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "store/image_desc.h"
 #include "store/pstring.h"
 
 namespace process {
@@ -36,6 +37,16 @@ struct CorrectionStateRecord {
   std::array<ChannelTable, 3> tables{};
   uint8_t tablesValid = 0;
   bool pending = false;
+  // The image's histogram (of the grey level, or of the luminance of the
+  // masked channels) and the bar heights it is drawn with.
+  std::array<uint32_t, 256> histogram{};
+  std::array<uint8_t, 256> histogramHeights{};
+  // The palette of the image without the correction, and the corrected
+  // palette last made the display palette: a display palette that differs
+  // from it was set by someone else and is the new uncorrected one.
+  std::array<store::Rgb, 256> unchangedPalette{};
+  std::array<store::Rgb, 256> shownPalette{};
+  bool paletteSaved = false;
 };
 extern CorrectionStateRecord CorrectionState;
 
@@ -49,6 +60,8 @@ LumaTables BuildLumaTables(uint8_t mask);
 ChannelTable BuildChannelTable(const ChannelCorrection& c);
 // Rebuilds the tables of the channels in the mask.
 void BuildTables();
+// Rebuilds all three tables, whatever the mask.
+void BuildAllTables();
 // Every channel neutral, mask 7, tables rebuilt, previous = current.
 void ResetCorrection();
 // Exchanges current and previous values when they differ.
@@ -57,9 +70,14 @@ bool ToggleOldNew();
 // The chrominance factor on one pixel (f = 256 leaves it).
 void ApplyChroma(uint8_t& r, uint8_t& g, uint8_t& b, int factor, const LumaTables& luma);
 
+// Asks which channels the corrections act on; false when the user
+// cancelled. Set by the user interface; unset, the mask stays as it is.
+extern bool (*ChooseChannelHook)();
+
 // The adjusters on every channel in the mask; true when a value changed.
-// A change makes the previous values neutral, so that toggling then
-// switches between the correction and none.
+// The first adjustment asks for the channels unless they were chosen (a
+// cancelled choice changes nothing). A change makes the previous values
+// neutral, so that toggling then switches between the correction and none.
 bool AdjustBrightness(int direction);
 bool AdjustContrast(int direction);
 bool AdjustMin(int direction);

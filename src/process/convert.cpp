@@ -11,6 +11,7 @@
 
 #include "machine/cp437.h"
 #include "process/image_rows.h"
+#include "process/kept_tags.h"
 #include "process/row_unpack.h"
 #include "store/hooks.h"
 
@@ -40,17 +41,6 @@ void GreyRamp(bool whiteIsZero) {
   store::PaletteLast = 255;
 }
 
-// The entries of tags that no longer describe a grey image.
-void DropColourTags(store::ImageDescRecord& d) {
-  auto* begin = d.Tags.begin();
-  auto* end = begin + std::min<int>(d.TagCount, store::ImageDescRecord::kMaxTags);
-  auto* kept = std::remove_if(begin, end, [](const store::TiffTagEntry& e) {
-    return e.tag == 290 || e.tag == 291 || e.tag == 320 || e.tag == 284;
-  });
-  std::fill(kept, end, store::TiffTagEntry{});
-  d.TagCount = static_cast<uint16_t>(kept - begin);
-}
-
 void BecomeGrey(store::ImageDescRecord& d, uint16_t photometric) {
   d.BitsPerSample = 8;
   d.SamplesPerPixel = 1;
@@ -59,7 +49,7 @@ void BecomeGrey(store::ImageDescRecord& d, uint16_t photometric) {
   d.MaxSampleValue = 255;
   d.Photometric = photometric;
   d.BytesPerRow = d.Width;
-  DropColourTags(d);
+  RemoveKeptTags(d, {290, 291, 320, 284});  // grey response, colour map, planes
 }
 
 int32_t RowsOf(const store::ImageDescRecord& d) { return d.Height * std::max<int>(d.Planes, 1); }

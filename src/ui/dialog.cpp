@@ -112,17 +112,6 @@ void GiveBackEntries(DialogSave& save) {
   dialogs.entries = save.previousEntries;
 }
 
-void Frame(int x1, int y1, int x2, int y2, DialogColour light, DialogColour dark, int width) {
-  for (int i = 0; i < width; ++i) {
-    UseDialogColour(light);
-    display::Line(x1 + i, y1 + i, x2 - i, y1 + i);
-    display::Line(x1 + i, y1 + i, x1 + i, y2 - i);
-    UseDialogColour(dark);
-    display::Line(x2 - i, y1 + i, x2 - i, y2 - i);
-    display::Line(x1 + i, y2 - i, x2 - i, y2 - i);
-  }
-}
-
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
@@ -140,6 +129,17 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }  // namespace
 
 void ResetDialogState() { dialogs = DialogState{}; }
+
+void Frame(int x1, int y1, int x2, int y2, DialogColour light, DialogColour dark, int width) {
+  for (int i = 0; i < width; ++i) {
+    UseDialogColour(light);
+    display::Line(x1 + i, y1 + i, x2 - i, y1 + i);
+    display::Line(x1 + i, y1 + i, x1 + i, y2 - i);
+    UseDialogColour(dark);
+    display::Line(x2 - i, y1 + i, x2 - i, y2 - i);
+    display::Line(x1 + i, y2 - i, x2 - i, y2 - i);
+  }
+}
 
 display::RgbColour DialogRgb(DialogColour colour) { return kColours[static_cast<int>(colour)]; }
 

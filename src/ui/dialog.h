@@ -32,6 +32,9 @@ display::RgbColour DialogRgb(DialogColour colour);
 // Makes a dialog colour the drawing colour (its palette entry on palette
 // screens, black or white on 1-bit screens).
 void UseDialogColour(DialogColour colour);
+// A frame `width` pixels wide inside the rectangle: light on the left and
+// top, dark on the right and bottom (raised when light is the lighter).
+void Frame(int x1, int y1, int x2, int y2, DialogColour light, DialogColour dark, int width);
 
 struct PaletteChange {
   uint16_t index = 0;

@@ -11,6 +11,7 @@
 #include "formats/pcx_writer.h"
 #include "formats/save_choices.h"
 #include "machine/cp437.h"
+#include "process/colour_correction_apply.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "ui/dialog.h"
@@ -131,7 +132,7 @@ constexpr std::array<ImageWriter, kSaveFormats.size()> kWriters = {
     SaveTiffWithChoices, formats::WritePcx, formats::WriteBmp, formats::WriteGif};
 
 // Runs the questions and the writer inside the open dialog.
-void RunSave(PString& fileName) {
+void RunSave(PString& fileName, bool& changed) {
   const uint16_t photometric = store::ImageDesc.Photometric;
   int format = PreselectedFormat(photometric);
   if (!Choose(
@@ -149,6 +150,8 @@ void RunSave(PString& fileName) {
   if (format == 0 && !AskTiffChoices()) return;
 
   ui::WriteLine(save_text::kSaving);
+  // A pending colour correction becomes part of the image saved.
+  changed = process::ApplyPendingCorrection();
   if (writer(name, store::ImageChannel)) {
     store::ImageModified = false;
     fileName = name;
@@ -160,14 +163,13 @@ void RunSave(PString& fileName) {
 }  // namespace
 
 void SaveImageDialog(PString& fileName, bool& changed) {
-  // Pending colour corrections are not built in yet, so none is applied.
   changed = false;
   ui::DialogSave save;
   const int width = std::max(kDialogMinWidth, ui::ScreenWidth() / ui::CharWidth() - 2);
   ui::OpenDialog(save, save_text::kTitle, width, kDialogRows, true, store::ImageChannel);
   ui::UseDialogColour(ui::DialogColour::kText);
   ui::WriteLine(save_text::kEscHint);
-  RunSave(fileName);
+  RunSave(fileName, changed);
   ui::CloseDialog(save);
 }
 

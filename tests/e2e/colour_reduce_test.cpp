@@ -5,7 +5,6 @@
 // than asked, and its PSNR against the source stays above a floor that a
 // wrong palette or a broken diffusion would fall under.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "store/test_machine.h"
+#include "viewer_run.h"
 
 namespace {
 
@@ -26,30 +26,17 @@ constexpr int kWidth = 200, kHeight = 150;
 
 class ReduceFromTheViewLoop : public ::testing::Test {
  protected:
-  ReduceFromTheViewLoop() {
-    for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
-  }
+  ReduceFromTheViewLoop() { e2e::MakeViewerFolders(dir_.Path()); }
 
   void SetUp() override {
     const fs::path photo = dir_.Path() / "pics" / "photo.tif";
-    const std::string make =
-        "convert rose: -resize " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-        "! -depth 8 -type TrueColor -compress none '" + photo.string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0)
-        << "ImageMagick's convert is missing (Debian package imagemagick)";
+    ASSERT_TRUE(e2e::WriteRosePhoto(photo, kWidth, kHeight)) << e2e::kNoConvert;
     source_ = ReadRgba(photo);
     ASSERT_EQ(source_.size(), static_cast<size_t>(kWidth) * kHeight);
   }
 
   int Run(const std::string& keys, const std::string& file = "photo.tif") {
-    const fs::path pics = dir_.Path() / "pics";
-    const std::string command =
-        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vga QUOLL_KEYS='" +
-        keys + "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
-        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
-        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return e2e::RunViewer(dir_.Path(), file, keys);
   }
 
   static std::vector<uint32_t> ReadRgba(const fs::path& file) {
@@ -79,12 +66,7 @@ class ReduceFromTheViewLoop : public ::testing::Test {
 
   // The saved file, whatever case the drive gave its name.
   fs::path Saved(const std::string& name) const {
-    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) {
-      std::string n = e.path().filename().string();
-      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (n == name) return e.path();
-    }
-    return {};
+    return e2e::FindByDosName(dir_.Path() / "pics", name);
   }
 
   testing_support::TempDir dir_;

@@ -3,7 +3,6 @@
 // orders; libtiff reads each result back with the loaded pixels. Saves as
 // PCX and BMP open in Pillow, saves as GIF in giflib, with the loaded pixels.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "formats/giflib_peer.h"
 #include "formats/tiff_test_support.h"
 #include "store/test_machine.h"
+#include "viewer_run.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void CountWarning(const char*, const char*, va_list) { ++WarningCount; }
 class SaveFromTheViewLoop : public ::testing::Test {
  protected:
   SaveFromTheViewLoop() {
-    for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    e2e::MakeViewerFolders(dir_.Path());
     // Grey levels and a bilevel pattern that differ along both axes, so a
     // lost row, a shifted row or a swapped byte shows.
     grey_.resize(static_cast<size_t>(kWidth) * kHeight);
@@ -60,24 +60,12 @@ class SaveFromTheViewLoop : public ::testing::Test {
   }
 
   int Run(const std::string& file, const std::string& keys) {
-    const fs::path pics = dir_.Path() / "pics";
-    const std::string command =
-        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vga QUOLL_KEYS='" +
-        keys + "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
-        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
-        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return e2e::RunViewer(dir_.Path(), file, keys);
   }
 
   // The saved file, whatever case the drive gave its name.
   fs::path Saved(const std::string& name) const {
-    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) {
-      std::string n = e.path().filename().string();
-      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (n == name) return e.path();
-    }
-    return {};
+    return e2e::FindByDosName(dir_.Path() / "pics", name);
   }
 
   testing_support::TempDir dir_;

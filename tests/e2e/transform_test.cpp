@@ -4,7 +4,6 @@
 // ImageMagick's result of the same operation on the source pixels. Oriented
 // files are shown upright, and the leaving question follows ImageModified.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "process/filter_reference.h"
 #include "process/image_store_fixture.h"
 #include "store/test_machine.h"
+#include "viewer_run.h"
 
 namespace {
 
@@ -61,14 +61,7 @@ class TransformFromTheViewLoop : public ::testing::Test {
   }
 
   int Run(const std::string& file, const std::string& keys) {
-    const fs::path pics = dir_.Path() / "pics";
-    const std::string command =
-        "cd '" + pics.string() + "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=vga QUOLL_KEYS='" +
-        keys + "' QUOLL_DRIVES='D=" + pics.string() + ";E=" + (dir_.Path() / "tmp").string() +
-        "' QUOLL_HOME='" + (dir_.Path() / "home").string() + "' TMPDIR='" +
-        (dir_.Path() / "tmp").string() + "' '" QUOLL_BINARY "' /Q " + file + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return e2e::RunViewer(dir_.Path(), file, keys);
   }
 
   // The keys that save the image as an uncompressed Intel TIFF and leave.
@@ -79,12 +72,7 @@ class TransformFromTheViewLoop : public ::testing::Test {
   // The saved file's samples, read by libtiff; a bilevel image as 0/1 in
   // its source's sense (1 = white).
   fs::path Path(const std::string& name) const {
-    for (const auto& e : fs::directory_iterator(dir_.Path() / "pics")) {
-      std::string n = e.path().filename().string();
-      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (n == name) return e.path();
-    }
-    return {};
+    return e2e::FindByDosName(dir_.Path() / "pics", name);
   }
 
   Image Saved(const std::string& name, int bits, int samples) {

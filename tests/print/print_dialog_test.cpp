@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <string>
 
 #include "display/graphics_fixture.h"
 #include "machine/cp437.h"
+#include "print/pcl_decoder.h"
 #include "print/print_output.h"
 #include "print/print_test_support.h"
 #include "print/printers.h"
+#include "process/colour_correction.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
 #include "store/hooks.h"
@@ -81,10 +84,10 @@ class PrintDialogTest : public ::testing::Test {
     Pending.clear();
   }
   void Type(std::string_view keys) { Pending.insert(Pending.end(), keys.begin(), keys.end()); }
-  void Dialog() {
-    bool changed = true;
+  void Dialog(bool expectChanged = false) {
+    bool changed = !expectChanged;
     print::PrintDialog("T:\\BILD.TIF", changed);
-    EXPECT_FALSE(changed);
+    EXPECT_EQ(changed, expectChanged);
     EXPECT_TRUE(Pending.empty()) << Pending.size() << " keys left";
   }
 
@@ -149,6 +152,54 @@ TEST_F(PrintDialogTest, WithoutPrinterOnlyTheMessage) {
   Type(" ");
   Dialog();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+}
+
+TEST_F(PrintDialogTest, PclPrintersGetTheLayoutOfTheDialog) {
+  Open();
+  print::Settings.output = print::kOutputFile;
+  // 210 x 105 mm at X 0, Y 201 on A4: 96 mm from the top.
+  const struct {
+    uint8_t printer;
+    int dpi;
+  } printers[] = {{6, 300}, {10, 150}, {22, 300}, {3, 150}};
+  for (const auto& p : printers) {
+    SCOPED_TRACE(int{p.printer});
+    print::Settings.printer = p.printer;
+    fs::remove(dir_ + "/bild.prn");
+    Type("\r\r\r\r\r\r");
+    Dialog();
+    const print_testing::PclStream s = print_testing::DecodePcl(ReadFile(dir_ + "/bild.prn"));
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.rasters.size(), 1u);
+    EXPECT_EQ(s.rasters[0].resolution, p.dpi);
+    EXPECT_EQ(s.rasters[0].y, 2721);
+    EXPECT_EQ(s.rasters[0].x, 0);
+    EXPECT_EQ(s.rasters[0].rows.size(), static_cast<size_t>(std::lround(105 * p.dpi / 25.4)));
+  }
+}
+
+TEST_F(PrintDialogTest, APendingCorrectionIsPrintedAsPartOfTheImage) {
+  Open();
+  print::Settings.printer = 6;
+  print::Settings.output = print::kOutputFile;
+  const std::string file = dir_ + "/bild.prn";
+  auto print = [&](bool corrected) {
+    fs::remove(file);
+    Type("\r\r\r\r\r\r");
+    Dialog(corrected);
+    return ReadFile(file);
+  };
+  const std::string plain = print(false);
+  process::ResetCorrection();
+  process::CorrectionState.current.channel[0].brightness = 60;
+  process::CorrectionState.current.channel[1].brightness = 60;
+  process::CorrectionState.current.channel[2].brightness = 60;
+  process::BuildTables();
+  process::CorrectionState.pending = true;
+  const std::string corrected = print(true);
+  EXPECT_NE(corrected, plain);
+  EXPECT_EQ(print(false), corrected);  // the image itself was corrected
+  process::ResetCorrection();
 }
 
 TEST_F(PrintDialogTest, UnbuiltDriverReportsUnsupported) {

@@ -115,6 +115,28 @@ TEST_F(Adjusters, OnlyTheMaskedChannelsChangeAndTheToggleSwitchesToNeutral) {
   EXPECT_FALSE(ToggleOldNew());
 }
 
+TEST_F(Adjusters, TheFirstAdjustmentAsksForTheChannelAndACancelChangesNothing) {
+  static int asked;
+  static bool answer;
+  asked = 0;
+  answer = false;
+  ChooseChannelHook = [] {
+    ++asked;
+    if (answer) CorrectionState.channelChosen = true;
+    return answer;
+  };
+  CorrectionState.channelChosen = false;
+  EXPECT_FALSE(AdjustBrightness(+1));
+  EXPECT_FALSE(AdjustChroma(-1));
+  EXPECT_EQ(CorrectionState.current, ColourCorrection{});
+  EXPECT_EQ(asked, 2);
+  answer = true;
+  EXPECT_TRUE(AdjustContrast(+1));
+  EXPECT_TRUE(AdjustContrast(+1));
+  EXPECT_EQ(asked, 3);  // once chosen, not again
+  ChooseChannelHook = nullptr;
+}
+
 class CorrectionFiles : public ::testing::Test {
  protected:
   void SetUp() override { ResetCorrection(); }

@@ -19,6 +19,7 @@
 #include "display/text_draw.h"
 #include "driver/help_screens.h"
 #include "driver/view_loop.h"
+#include "key_queue.h"
 #include "machine/cp437.h"
 #include "scoped_value.h"
 #include "store/channels.h"
@@ -40,31 +41,9 @@ constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kF3 = 0x3D00;
 
 uint16_t Char(char c) { return static_cast<uint8_t>(c); }
 
-// Keys typed one at a time as the dialogs ask for them (menus cut the BIOS
-// buffer down to one key, so typing ahead there would lose keys). Reading
-// with nothing left is a test failure and gives Esc, so nothing hangs.
-std::deque<uint16_t> Pending;
-bool PendingScan = false;
-uint8_t Scan = 0;
-bool QueuePressed() { return PendingScan || !Pending.empty(); }
-uint8_t QueueRead() {
-  if (PendingScan) {
-    PendingScan = false;
-    return Scan;
-  }
-  if (Pending.empty()) {
-    ADD_FAILURE() << "a key was read with none left";
-    return 27;
-  }
-  const uint16_t code = Pending.front();
-  Pending.pop_front();
-  if ((code & 0xFF) == 0) {
-    PendingScan = true;
-    Scan = static_cast<uint8_t>(code >> 8);
-    return 0;
-  }
-  return static_cast<uint8_t>(code & 0xFF);
-}
+using ui_testing::Pending;
+using ui_testing::QueuePressed;
+using ui_testing::QueueRead;
 bool KeysLeft() { return QueuePressed(); }
 
 class Dialogs : public ::testing::Test {
@@ -82,8 +61,7 @@ class Dialogs : public ::testing::Test {
       display::Line(0, y, 319, y);
     }
     display::MoveTo(0, 0);
-    Pending.clear();
-    PendingScan = false;
+    ui_testing::ClearQueue();
     store::ReadKeyHook = QueueRead;
     store::KeyPressedHook = QueuePressed;
   }
