@@ -213,6 +213,14 @@ class RowPainter {
       PutMappedRgbRow(x1, x2, destinationRow, row, columns_.data());
       return;
     }
+    // An unstretched row of whole bytes per pixel converts from the store's
+    // memory when it lies in one piece there.
+    SplitRow row;
+    if (bits_ >= 8 && view_.SourceWidth == view_.DestWidth && StoredRow(sourceRow, row) &&
+        !row.second) {
+      PutImageRow(x1, x2, destinationRow, row.first);
+      return;
+    }
     Hold(sourceRow);
     PutImageRow(x1, x2, destinationRow, destination_);
   }

@@ -292,13 +292,14 @@ TEST(DrawImageView, ZoomedViewsStartInsideTheRow) {
 }
 
 // 1:1 on 24-bit screens (blue first and red first), dithered on a
-// 256-colour screen, and 8-bit images on VESA and Tseng 256-colour screens:
+// 256-colour screen, and 8-bit images on VESA and Tseng 256-colour screens
+// and through their palette on a 24-bit screen:
 // rows go out unstretched, in widths that are and are not a multiple of the
 // converters' groups, and the black around them keeps every pixel.
 TEST(DrawImageView, OneToOneRowsKeepEveryPixel) {
   const std::pair<ModeCase, int> cases[] = {
       {{9, 1024, 768, 24}, 24}, {{10, 640, 480, 24}, 24}, {{9, 800, 600, 8}, 24},
-      {{9, 800, 600, 8}, 8},    {{2, 640, 480, 8}, 8},
+      {{9, 800, 600, 8}, 8},    {{2, 640, 480, 8}, 8},    {{9, 1024, 768, 24}, 8},
   };
   for (const auto& [mode, bits] : cases) {
     for (auto [w, h] : {std::pair{1100, 800}, std::pair{157, 45}, std::pair{6, 5}}) {
