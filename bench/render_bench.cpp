@@ -3,11 +3,12 @@
 // 1024 x 768 x 8 (dithered to the colour cube). Each drawing is set against
 // two baselines measured in the same run: reading the source rows the view
 // needs from the store (counter x_read; goal <= 2 for the whole image) and
-// a memcpy of the destination frame's bytes (counter x_memcpy).
-// BM_RowPipeline does the same reads, stretches and conversions (one pass
-// through a column map when the width changes, as the drawing does) without
-// writing the screen, which separates the program's share from the time the
-// emulated adapter takes to store the bytes written to its window.
+// a memcpy of the destination frame's bytes (counter x_memcpy); the reads
+// are timed beside every drawing, and each counter is the ratio of the two
+// minima. BM_RowPipeline reads the rows through the channel and stretches
+// and converts them (one pass through a column map when the width changes)
+// without writing the screen; the drawing itself takes rows that lie in the
+// store's memory in place and converts them straight into video memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

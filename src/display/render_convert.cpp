@@ -76,25 +76,34 @@ void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* out) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Pixels begin..end of one piece four at a time, loaded as 4-byte words into
-// one register and packed to 12 bytes; the 16-byte store ends in four bytes
-// that the next pixels overwrite, so a block is taken only where the store
-// ends inside the output row of count pixels. Returns where it stopped.
+// Pixels i..i + 3 loaded as 4-byte words into one register and packed to
+// their 12 bytes, followed by four zero bytes.
+__attribute__((target("sse4.1"))) inline __m128i FourPixels(const Mapped& pixel, int32_t i,
+                                                            __m128i order) {
+  int w[4];
+  for (int k = 0; k < 4; ++k) std::memcpy(&w[k], pixel(i + k), 4);
+  return _mm_shuffle_epi8(_mm_setr_epi32(w[0], w[1], w[2], w[3]), order);
+}
+
+// Pixels begin..end of one piece, four at a time; each 16-byte store ends in
+// four bytes that the next pixels overwrite, so a block is taken only where
+// the store ends inside the output row of count pixels. Returns where it
+// stopped.
 __attribute__((target("sse4.1"))) int32_t GatherRgbSse41(int32_t begin, int32_t end, int32_t count,
                                                          Mapped pixel, bool blueFirst,
                                                          uint8_t* out) {
   const __m128i order = blueFirst
                             ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
                             : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  auto word = [&](int32_t i) {
-    int v;
-    std::memcpy(&v, pixel(i), 4);
-    return v;
-  };
   int32_t i = begin;
+  // Two blocks in one step keep more loads under way.
+  for (; i + 8 <= end && i + 10 <= count && pixel.Word(i + 7); i += 8) {
+    const __m128i low = FourPixels(pixel, i, order), high = FourPixels(pixel, i + 4, order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 12), high);
+  }
   for (; i + 4 <= end && i + 6 <= count && pixel.Word(i + 3); i += 4) {
-    const __m128i words = _mm_setr_epi32(word(i), word(i + 1), word(i + 2), word(i + 3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(words, order));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), FourPixels(pixel, i, order));
   }
   return i;
 }
