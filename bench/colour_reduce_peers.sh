@@ -22,6 +22,9 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics" "$work/tmp" "$work/home"
+# The configuration a first start writes, so that the timed run meets the
+# viewer and not the set-up dialog.
+QUOLL_ADAPTER=vga QUOLL_HOME="$work/home" "$(dirname "$0")/../tools/first_setup.sh" "$quoll"
 cd "$work/pics"
 case "$image" in
   rose) convert rose: -resize "$size!" -depth 8 -type TrueColor -compress none photo.tif ;;

@@ -34,6 +34,7 @@ PY
 rm "$work/big.rgb"
 
 cd "$work/pics"
+QUOLL_ADAPTER=vesa QUOLL_HOME="$work/home" "$(dirname "$0")/first_setup.sh" "$quoll"
 /usr/bin/time -v env QUOLL_HEAP=64M QUOLL_DISPLAY=none QUOLL_ADAPTER=vesa \
   QUOLL_KEYS='{Alt-F1}S{Enter}{Enter}TURNED.TIF{Enter}UI{Esc}' \
   QUOLL_DRIVES="D=$work/pics;E=$work/tmp" QUOLL_HOME="$work/home" TMPDIR="$work/tmp" \

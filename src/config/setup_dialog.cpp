@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "config/configuration.h"
+#include "config/mode_test.h"
 #include "display/adapters.h"
 #include "display/mode_set.h"
 #include "machine/cp437.h"
 #include "machine/machine.h"
 #include "store/files.h"
+#include "store/image_desc.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "store/text_windows.h"
@@ -135,8 +137,7 @@ void SwitchAdapter(uint8_t chosen) {
 }
 
 PString ModeHeading(const display::VideoMode& mode) {
-  return store::IntToStr(mode.width) + "x" + store::IntToStr(mode.height) + " (" +
-         std::to_string(1ull << mode.Depth()) + " Farben): ";
+  return ModeName(mode.width, mode.height, mode.Depth()) + ": ";
 }
 
 bool IsEnabledTrueColour(const display::VideoMode& mode) {
@@ -145,7 +146,8 @@ bool IsEnabledTrueColour(const display::VideoMode& mode) {
 
 enum class ModeAnswer { kYes, kNo, kBack, kEscape };
 
-ModeAnswer AskMode(const display::VideoMode& mode) {
+ModeAnswer AskMode(int row) {
+  const display::VideoMode& mode = CurrentDef().modeTable[row];
   for (;;) {
     store::GotoXY(3, store::WhereY());
     PString answer = mode.modeNumber != 0 ? "J" : "N";
@@ -155,7 +157,8 @@ ModeAnswer AskMode(const display::VideoMode& mode) {
     if (c == 'J' || c == 'Y') return ModeAnswer::kYes;
     if (c == 'N') return ModeAnswer::kNo;
     if (c == 'Z') return ModeAnswer::kBack;
-    // Anything else (the test key among them) asks again.
+    if (c == 'T') TestVideoMode(row);
+    // Anything else asks again.
   }
 }
 
@@ -166,7 +169,7 @@ bool ModeListPass() {
   for (int i = 0; i < rows;) {
     display::VideoMode& mode = def.modeTable[i];
     store::WriteLn(ModeHeading(mode));
-    ModeAnswer answer = AskMode(mode);
+    ModeAnswer answer = AskMode(i);
     store::WriteLn();
     if (answer == ModeAnswer::kEscape) return false;
     if (answer == ModeAnswer::kBack) {
@@ -326,6 +329,8 @@ void RunSetupDialog() {
   store::CloseTextWindow(frame);
   if (!write) return;
   if (!WriteConfigFile(ConfigFileName(), CurrentRecord())) {
+    // What DOS said, then why the program cannot go on.
+    store::WriteLn(store::LastErrorText);
     store::WriteLn("Fehler beim Schreiben der");
     store::WriteLn("Konfigurationsdatei!");
     store::WriteLn("Disk schreibgeschützt?"_cp437);

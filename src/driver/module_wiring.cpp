@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "config/mode_test.h"
 #include "config/setup_dialog.h"
 #include "display/adapters.h"
 #include "display/detect.h"
@@ -13,6 +14,7 @@
 #include "driver/module_hooks.h"
 #include "driver/options.h"
 #include "driver/start_logo.h"
+#include "driver/text_glyphs.h"
 #include "driver/view_loop.h"
 #include "formats/image_info.h"
 #include "formats/load_dispatch.h"
@@ -22,6 +24,7 @@
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "ui/file_operations.h"
+#include "ui/file_selector.h"
 #include "ui/file_selector_viewer.h"
 #include "ui/save_dialog.h"
 
@@ -52,9 +55,6 @@ void SaveCommand(ViewState&) {
   ui::SaveImageDialog(ViewedImageName, changed);
 }
 
-// Start-up: the configuration file; one that is outdated, unreadable or made
-// for other hardware runs the set-up dialog. Without a file the defaults
-// are used.
 // The configured printer, port, paper, margins and job files go to the
 // print settings.
 void HandOverPrinterSetup() {
@@ -74,9 +74,13 @@ std::vector<PString> PrinterNames() {
   return {print::kPrinterNames.begin(), print::kPrinterNames.end()};
 }
 
+// Start-up: the configuration file; a missing one, or one that is outdated,
+// unreadable or made for other hardware, runs the set-up dialog. After a
+// first start the file selector opens with its help box.
 void LoadConfiguration() {
-  if (config::ApplyConfiguration(config::ConfigFileName()) == config::ConfigOutcome::kDialogNeeded)
+  if (config::ApplyConfiguration(config::ConfigFileName()) != config::ConfigOutcome::kApplied)
     config::RunSetupDialog();
+  ui::ShowHelpOnFirstOpen = config::FirstStart;
   HandOverPrinterSetup();
 }
 
@@ -128,7 +132,10 @@ void WireDisplay() {
   LoadConfigurationHook = LoadConfiguration;
   ui::SetupDialogHook = ConfigureFromSelector;
   config::PrinterNamesHook = PrinterNames;
+  config::ReloadTextGlyphsHook = WriteRedefinedGlyphs;
   ui::DeleteFilesHook = ui::DeleteFiles;
+  ui::CopyFilesHook = ui::CopyFiles;
+  ui::MoveFilesHook = ui::MoveFiles;
   DisplayStateStartupHook = DisplayStateStartup;
   LeaveSlideShowGraphicsHook = LeaveSlideShowGraphics;
   InstallModeSetWrapperHook = display::InstallModeSetWrapper;

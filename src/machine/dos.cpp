@@ -90,6 +90,9 @@ uint16_t DosServices::Delete(std::string_view path) { return impl_->fs.Delete(pa
 uint16_t DosServices::Rename(std::string_view from, std::string_view to) {
   return impl_->fs.Rename(from, to);
 }
+DosResult<std::string> DosServices::TrueName(std::string_view path) {
+  return impl_->fs.TrueName(path);
+}
 DosResult<uint8_t> DosServices::GetAttributes(std::string_view path) {
   return impl_->fs.GetAttributes(path);
 }

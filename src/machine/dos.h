@@ -110,6 +110,11 @@ class DosServices {
   DosResult<uint16_t> DeviceInfo(uint16_t handle);  // 4400h: bit 7 device, bit 0/1 stdin/stdout
   uint16_t Delete(std::string_view path);           // 41h
   uint16_t Rename(std::string_view from, std::string_view to);          // 56h
+  // 60h: the canonical full path of a file or directory, existing or not:
+  // every spelling of one entry (case, another drive letter on the same
+  // host directory, a link) gives the same name, the one under the drive
+  // that maps its host directory most closely.
+  DosResult<std::string> TrueName(std::string_view path);
   DosResult<uint8_t> GetAttributes(std::string_view path);              // 4300h
   uint16_t SetAttributes(std::string_view path, uint8_t attributes);    // 4301h
   DosResult<uint32_t> GetFileTime(uint16_t handle);                     // 5700h: date << 16 | time

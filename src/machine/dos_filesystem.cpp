@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "machine/cp437.h"
@@ -427,6 +428,26 @@ uint16_t DosFileSystem::Rename(std::string_view from, std::string_view to) {
   Touched(f.parentHost);
   Touched(t.parentHost);
   return kDosOk;
+}
+
+DosResult<std::string> DosFileSystem::TrueName(std::string_view path) {
+  DosPath r = Resolve(path);
+  if (r.error != kDosOk) return {{}, r.error};
+  if (!r.device.empty()) return {r.device, kDosOk};
+  if (!r.root && (!r.validName || dosnames::HasWildcards(r.name))) return {{}, kDosPathNotFound};
+  // The host directory with every link resolved, then the drive whose root
+  // holds it most closely.
+  char* real = realpath(r.parentHost.c_str(), nullptr);
+  if (!real) return {{}, ErrorFromErrno(errno, kDosPathNotFound)};
+  std::string host = real;
+  free(real);
+  if (!r.root) {
+    const std::string entry = r.Exists() ? r.HostPath() : r.NewHostPath();
+    host = JoinHostPath(host, entry.substr(entry.find_last_of('/') + 1));
+  }
+  std::string dos = HostPathToDos(host);
+  if (dos.empty()) return {{}, kDosPathNotFound};
+  return {dos, kDosOk};
 }
 
 DosResult<uint8_t> DosFileSystem::GetAttributes(std::string_view path) {

@@ -86,6 +86,7 @@ class DosFileSystem {
   DosResult<std::string> CurrentDir(uint8_t drive) const;  // 0 = default, 1 = A
   uint16_t Delete(std::string_view path);
   uint16_t Rename(std::string_view from, std::string_view to);
+  DosResult<std::string> TrueName(std::string_view path);
   DosResult<uint8_t> GetAttributes(std::string_view path);
   uint16_t SetAttributes(std::string_view path, uint8_t attributes);
   DosResult<DiskFree> FreeSpace(uint8_t drive);  // 0 = default, 1 = A

@@ -49,6 +49,7 @@ PrinterPorts::PrinterPorts(Machine& machine) : machine_(machine) {
     std::string port = PortOf(device);
     if (!target.empty()) sinks_[port].target = target;
   }
+  for (int i = 0; i < 3; ++i) lpt_[i] = SinkFor("LPT" + std::to_string(i + 1));
   machine_.Interrupts().Set(0x17, [this](Registers& r) { Int17(r); });
 }
 
@@ -105,6 +106,15 @@ bool PrinterPorts::Put(Sink& sink, std::string_view bytes) {
   return true;
 }
 
+// The BIOS prints byte by byte: the same as Put, without its copy.
+bool PrinterPorts::PutByte(Sink& sink, char c) {
+  if (sink.failed || !(sink.stream || OpenSink(sink))) return false;
+  if (sink.buffer.capacity() < kBufferBytes) sink.buffer.reserve(kBufferBytes);
+  sink.buffer.push_back(c);
+  if (sink.buffer.size() >= kBufferBytes) return FlushSink(sink);
+  return true;
+}
+
 void PrinterPorts::Flush() {
   for (auto& [port, sink] : sinks_) FlushSink(sink);
 }
@@ -116,11 +126,11 @@ uint8_t PrinterPorts::Status(Sink* sink) const {
 
 void PrinterPorts::Int17(Registers& regs) {
   if (regs.dx > 2) return;  // no such printer: the BIOS returns at once
-  Sink* sink = SinkFor("LPT" + std::to_string(regs.dx + 1));
+  Sink* sink = lpt_[regs.dx];
   switch (regs.AH()) {
     case 0x00: {
-      char c = static_cast<char>(regs.AL());
-      bool ok = sink && Put(*sink, std::string_view(&c, 1));
+      machine_.NoteActivity();  // a print loop that polls the keyboard is not idle
+      const bool ok = sink && PutByte(*sink, static_cast<char>(regs.AL()));
       regs.SetAH(ok ? Status(sink) : static_cast<uint8_t>(Status(sink) | kStatusTimeout));
       break;
     }

@@ -55,12 +55,14 @@ class PrinterPorts {
   };
   Sink* SinkFor(std::string_view device);
   bool Put(Sink& sink, std::string_view bytes);
+  bool PutByte(Sink& sink, char c);
   bool FlushSink(Sink& sink);
   bool OpenSink(Sink& sink);
   uint8_t Status(Sink* sink) const;
 
   Machine& machine_;
   std::map<std::string, Sink> sinks_;  // by port name: LPT1-3, COM1-2
+  Sink* lpt_[3] = {};                  // the BIOS printers' sinks, looked up once
 };
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "machine/cp437.h"
+#include "print/column_graphics.h"
 #include "print/page_layout.h"
 #include "print/pcl.h"
 #include "print/postscript.h"
@@ -113,6 +114,15 @@ bool DispatchPrint(const PrintJob& job) {
     pcl.paper = Settings.paper;
     pcl.paperHeightMm = CurrentPaper().height;
     return PrintOnPclPrinter(printer, pcl);
+  }
+  if ((printer >= 14 && printer <= 20) || printer == 23 || printer == 24) {
+    ColumnJob cj;
+    cj.output = job.output;
+    cj.copies = job.copies;
+    cj.widthMm = job.widthMm, cj.heightMm = job.heightMm;
+    cj.xMm = job.xMm, cj.yMm = job.yMm;
+    cj.paperHeightMm = CurrentPaper().height;
+    return PrintColumnGraphics(printer, cj);
   }
   store::LastErrorText = "Drucker nicht unterstützt."_cp437;
   return false;

@@ -5,13 +5,56 @@
 #include "machine/machine.h"
 #include "store/files.h"
 #include "store/hooks.h"
+#include "store/keyboard.h"
 #include "store/services.h"
 #include "store/text_windows.h"
+#include "ui/text_widgets.h"
 
 namespace ui {
+
+PString TargetDirectory;
+
 namespace {
 
+constexpr size_t kTargetDirectoryLength = 67;
+// Room for a new name typed behind " Kopieren als: ".
+constexpr int kNewNameLength = 63;
+
 machine::DosServices& Dos() { return machine::Machine::Current().Dos(); }
+
+// The same file by any spelling: the names DOS gives it in canonical form.
+bool SameFile(const PString& a, const PString& b) {
+  if (a == b) return true;
+  auto first = Dos().TrueName(a);
+  auto second = Dos().TrueName(b);
+  return first.Ok() && second.Ok() && first.value == second.value;
+}
+
+// A failure line of the copy window, kept until a key so that it is read.
+void Report(const PString& text) {
+  store::WriteLn(text);
+  store::FlushKeys();
+  WaitAnyKey();
+}
+
+PString NameOf(const PString& path) {
+  PString directory, name, extension;
+  store::SplitPath(path, directory, name, extension);
+  return name + extension;
+}
+
+PString DirectoryOf(const PString& path) {
+  PString directory, name, extension;
+  store::SplitPath(path, directory, name, extension);
+  return directory;
+}
+
+// A directory typed as the target, ready for a name behind it.
+PString WithSeparator(PString directory) {
+  const char last = directory.empty() ? ':' : directory.back();
+  if (last != '\\' && last != '/' && last != ':') directory += '\\';
+  return directory;
+}
 
 bool IsListOperand(const PString& operand) { return !operand.empty() && operand[0] == '@'; }
 
@@ -29,13 +72,13 @@ constexpr uint8_t kArchiveBit = 0x20;
 // target deleted again when anything failed after it was created.
 bool CopyContents(const PString& source, const PString& target) {
   machine::DosServices& dos = Dos();
-  if (source == target) {
-    store::WriteLn("Kopieren nicht möglich."_cp437);
+  if (SameFile(source, target)) {
+    Report("Kopieren nicht möglich."_cp437.Str());
     return false;
   }
   auto in = dos.Open(source, machine::kOpenRead);
   if (!in.Ok()) {
-    store::WriteLn(source + " nicht gefunden.");
+    Report(source + " nicht gefunden.");
     return false;
   }
   auto attributes = dos.GetAttributes(source);
@@ -49,13 +92,14 @@ bool CopyContents(const PString& source, const PString& target) {
   }
   auto out = dos.Create(target);
   if (!out.Ok()) {
-    store::WriteLn("Fehler beim Schreiben von " + target + ".");
     dos.Close(in.value);
+    Report("Fehler beim Schreiben von " + target + ".");
     return false;
   }
   void* block = nullptr;
   bool ok = store::TryGetMem(block, kCopyBlockBytes);
   uint32_t done = 0;
+  bool full = false;
   while (ok) {
     if (store::ProgressHook)
       store::ProgressHook(static_cast<int32_t>(done), static_cast<int32_t>(size.value));
@@ -67,7 +111,7 @@ bool CopyContents(const PString& source, const PString& target) {
     if (got.value == 0) break;
     auto put = dos.Write(out.value, block, got.value);
     if (!put.Ok() || put.value < got.value) {
-      store::WriteLn("Laufwerk voll.");
+      full = true;
       ok = false;
       break;
     }
@@ -82,6 +126,7 @@ bool CopyContents(const PString& source, const PString& target) {
   dos.Close(in.value);
   if (!ok) {
     dos.Delete(target);
+    if (full) Report("Laufwerk voll.");
     return false;
   }
   dos.SetAttributes(target,
@@ -150,6 +195,97 @@ void DeleteFiles(const PString& operand) {
     PString path = list.Active() ? list.Next() : operand;
     if (yes && !path.empty() && Dos().Delete(path) != machine::kDosOk)
       store::TextQuestion("Löschen nicht möglich!"_cp437.Str(), ' ');
+  } while (list.Active());
+}
+
+}  // namespace ui
+
+namespace ui {
+
+void CopyFiles(const PString& operand) {
+  MarkedList list;
+  const bool isList = IsListOperand(operand);
+  if (isList && !list.Open(operand.substr(1))) return;
+  PString newName = isList ? PString() : NameOf(operand);
+  PString directory = TargetDirectory;
+
+  store::TextWindowSave window;
+  store::OpenCenteredTextWindow(80, 4, "", "", window);
+  store::GotoXY(1, 2);
+  store::Write(" Nach:");
+  store::GotoXY(1, 1);
+  store::Write(" Kopieren als: ");
+  bool confirmed = true;
+  if (isList) {
+    store::Write("*.*");
+  } else {
+    confirmed = EditTextField("", kNewNameLength, newName, nullptr) && !newName.empty();
+  }
+  if (confirmed) {
+    store::GotoXY(1, 2);
+    confirmed =
+        EditTextField(" Nach: ", static_cast<int>(kTargetDirectoryLength), directory, nullptr) &&
+        !directory.empty();
+  }
+  store::CloseTextWindow(window);
+  if (!confirmed) {
+    list.Discard();
+    return;
+  }
+  // Kept with its separator, so that it can stand before a name when it is
+  // offered again.
+  TargetDirectory = WithSeparator(directory).substr(0, kTargetDirectoryLength);
+  const PString target = WithSeparator(directory);
+  do {
+    const PString path = list.Active() ? list.Next() : operand;
+    if (!path.empty()) CopyFile(path, target + (isList ? NameOf(path) : newName));
+  } while (list.Active());
+}
+
+void RenameFile(const PString& source, const PString& target) {
+  const PString from = store::ExpandPath(source);
+  const PString to = store::ExpandPath(target);
+  if (SameFile(from, to)) return;
+  uint16_t error = machine::kDosOk;
+  if (store::FileExists(to)) {
+    if (!store::TextQuestion("Datei existiert bereits - überschreiben"_cp437, 'N')) return;
+    error = Dos().Delete(to);
+  }
+  if (error == machine::kDosOk) error = Dos().Rename(from, to);
+  if (error == machine::kDosNotSameDevice || error == machine::kDosAccessDenied) {
+    // The source goes only once its copy was written and closed whole.
+    if (CopyFile(from, to)) error = Dos().Delete(from);
+  }
+  if (error != machine::kDosOk)
+    store::TextQuestion("Fehler beim Umbenennen " + from + " in " + to, ' ');
+}
+
+void MoveFiles(const PString& operand) {
+  store::TextWindowSave window;
+  store::OpenCenteredTextWindow(80, 3, "", "", window);
+  if (!IsListOperand(operand)) {
+    const PString prompt = "Umbenennen/Verschieben zu ";
+    PString target = TargetDirectory + NameOf(operand);
+    const bool confirmed =
+        EditTextField(prompt, 80 - static_cast<int>(prompt.size()) - 2, target, nullptr);
+    store::CloseTextWindow(window);
+    if (!confirmed || target.empty()) return;
+    RenameFile(operand, target);
+    TargetDirectory = DirectoryOf(store::ExpandPath(target)).substr(0, kTargetDirectoryLength);
+    return;
+  }
+  const PString prompt = "Verschieben nach ";
+  PString directory = TargetDirectory;
+  const bool confirmed =
+      EditTextField(prompt, 80 - static_cast<int>(prompt.size()) - 2, directory, nullptr);
+  store::CloseTextWindow(window);
+  if (!confirmed || directory.empty()) return;
+  TargetDirectory = WithSeparator(directory).substr(0, kTargetDirectoryLength);
+  MarkedList list;
+  if (!list.Open(operand.substr(1))) return;
+  do {
+    const PString path = list.Next();
+    if (!path.empty()) RenameFile(path, TargetDirectory + NameOf(path));
   } while (list.Active());
 }
 

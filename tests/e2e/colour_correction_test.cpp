@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -31,6 +32,7 @@ class CorrectionFromTheViewLoop : public ::testing::Test {
  protected:
   CorrectionFromTheViewLoop() {
     for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
 
   void Make(const std::string& options, const std::string& name) {

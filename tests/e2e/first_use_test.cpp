@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "e2e/shell_run.h"
 #include "formats/tiff_test_support.h"
 #include "host/png.h"
@@ -34,6 +35,7 @@ class FirstUse : public ::testing::Test {
   FirstUse() {
     fs::create_directories(Dir() / "pics");
     fs::create_directories(Dir() / "home" / "tmp");
+    testing_support::ConfigureHome(Dir() / "home", "QUOLL_ADAPTER=vga");
   }
 
   const fs::path& Dir() const { return dir_.Path(); }

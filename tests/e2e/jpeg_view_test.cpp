@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -23,6 +24,7 @@ class JpegFromTheCommandLine : public ::testing::Test {
  protected:
   JpegFromTheCommandLine() {
     for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
   fs::path Pics() const { return dir_.Path() / "pics"; }
 

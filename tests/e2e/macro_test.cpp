@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/tiff_test_support.h"
 #include "store/test_machine.h"
 
@@ -32,6 +33,7 @@ class MacroFromTheShell : public ::testing::Test {
     fs::create_directories(dir_.Path() / "tmp");
     fs::create_directories(dir_.Path() / "home");
     fs::create_directories(dir_.Path() / "small");
+    testing_support::ConfigureHome(dir_.Path() / "home");
   }
   fs::path Pics() const { return dir_.Path() / "pics"; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "configured_home.h"
 #include "display/adapters.h"
 #include "formats/tiff_test_support.h"
 #include "print/pcl_decoder.h"
@@ -40,6 +41,7 @@ class RasterFromTheShell : public ::testing::Test {
  protected:
   RasterFromTheShell() {
     for (const char* sub : {"pics", "tmp", "home"}) fs::create_directories(dir_.Path() / sub);
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
   fs::path Pics() const { return dir_.Path() / "pics"; }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/tiff_test_support.h"
 #include "host/png.h"
 #include "machine/frame.h"
@@ -30,6 +31,7 @@ class SelectorFromTheShell : public ::testing::Test {
     fs::create_directories(Pictures());
     fs::create_directories(Temp());
     fs::create_directories(dir_.Path() / "home");
+    testing_support::ConfigureHome(dir_.Path() / "home");
   }
   fs::path Pictures() const { return dir_.Path() / "pics"; }
   fs::path Temp() const { return dir_.Path() / "tmp"; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "configured_home.h"
 #include "driver/banner_pixels.h"
 #include "e2e/shell_run.h"
 #include "host/png.h"
@@ -29,6 +30,7 @@ using e2e::RunResult;
 RunResult RunQuoll(const std::string& args, const std::string& dir, const std::string& keys = "",
                    const std::string& settings = "") {
   std::filesystem::create_directories(dir + "/home/tmp");
+  testing_support::ConfigureHome(dir + "/home", settings);
   std::string command = "cd '" + dir + "' && env QUOLL_DISPLAY=none " + settings + " QUOLL_KEYS='" +
                         keys + "' QUOLL_HOME='" + dir + "/home' TMPDIR='" + dir +
                         "/home/tmp' '" QUOLL_BINARY "' " + args + " 2>/dev/null";

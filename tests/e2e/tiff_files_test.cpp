@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/tiff_test_support.h"
 #include "host/png.h"
 #include "machine/frame.h"
@@ -41,6 +42,7 @@ class TiffFilesFromTheShell : public ::testing::Test {
   // folder. Standard output and error are kept for the checks.
   int Run(const std::string& file, const std::string& keys, const std::string& env = "") {
     const fs::path pics = dir_.Path() / "pics";
+    testing_support::ConfigureHome(dir_.Path() / "home", env);
     const std::string command =
         "cd '" + pics.string() + "' && env " + env + " QUOLL_DISPLAY=none QUOLL_KEYS='" + keys +
         "' QUOLL_DRIVES='D=" + pics.string() + "' QUOLL_HOME='" + (dir_.Path() / "home").string() +

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/tiff_test_support.h"
 #include "host/png.h"
 #include "machine/frame.h"
@@ -39,6 +40,7 @@ class ViewFromTheShell : public ::testing::Test {
     fs::create_directories(dir_.Path() / "pics");
     fs::create_directories(dir_.Path() / "tmp");
     fs::create_directories(dir_.Path() / "home");
+    testing_support::ConfigureHome(dir_.Path() / "home", "QUOLL_ADAPTER=vga");
   }
 
   void MakeGrey(const std::string& name, int width, int height) {

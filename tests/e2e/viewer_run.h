@@ -1,7 +1,7 @@
 // The real quoll binary run headless on one image with a key script, in a
 // folder of its own: the pictures in root/pics (the current directory and
 // drive D:), TEMP in root/tmp (drive E:), the program directory in
-// root/home.
+// root/home, set up as a first start leaves it.
 #pragma once
 
 #include <sys/wait.h>
@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "configured_home.h"
 
 namespace e2e {
 
@@ -22,6 +24,7 @@ inline void MakeViewerFolders(const std::filesystem::path& root) {
 inline int RunViewer(const std::filesystem::path& root, const std::string& image,
                      const std::string& keys, const std::string& adapter = "vga") {
   const std::string pics = (root / "pics").string(), tmp = (root / "tmp").string();
+  testing_support::ConfigureHome(root / "home", "QUOLL_ADAPTER=" + adapter);
   const std::string command = "cd '" + pics +
                               "' && env QUOLL_DISPLAY=none QUOLL_ADAPTER=" + adapter +
                               " QUOLL_KEYS='" + keys + "' QUOLL_DRIVES='D=" + pics + ";E=" + tmp +

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "store/test_machine.h"
 #include "tiff_test_support.h"
 
@@ -23,6 +24,7 @@ TEST(InfoScreenEndToEnd, QuollShowsTheLinesOfATiff) {
   std::ofstream(tif, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   const auto snap = dir.Path() / "info.txt";
+  testing_support::ConfigureHome(dir.Path());
   std::string command = "cd " + dir.Path().string() +
                         " && QUOLL_DISPLAY=none QUOLL_HOME=" + dir.Path().string() +
                         " QUOLL_KEYS='{text " + snap.string() + "}{Esc}{Esc}{Esc}' " +

@@ -19,6 +19,7 @@
 #endif
 #include <string>
 
+#include "configured_home.h"
 #include "host/png.h"
 #include "host/window.h"
 #include "machine/keyboard.h"
@@ -391,6 +392,7 @@ TEST_F(WindowTest, AKeyScriptDrivesTheMenuInTheWindowAsWithoutADisplay) {
   const std::string dir = base;
   auto run = [&](const char* display) {
     const std::string d = dir + "/" + display;
+    testing_support::ConfigureHome(d);
     const std::string command =
         "mkdir -p " + d + " && cd " + d +
         " && env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 QUOLL_DISPLAY=" + display +
@@ -425,6 +427,7 @@ TEST_F(WindowTest, TheProgramInAWindowShowsWhatItShowsWithoutADisplay) {
   char base[] = "/tmp/qwXXXXXX";
   ASSERT_TRUE(mkdtemp(base));
   std::string dir = base;
+  testing_support::ConfigureHome(dir + "/home");
   // The display libraries SDL loads leave allocations behind that the leak
   // checker reports from modules already unloaded, where no suppression can
   // name them; the window run is checked without it, the headless run with it.

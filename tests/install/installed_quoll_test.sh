@@ -28,6 +28,10 @@ export QUOLL_DISPLAY=none QUOLL_HOME="$work/home"
 syntax="$("$work/prefix/bin/quoll" '/?')" || { echo "quoll /? failed" >&2; exit 1; }
 grep -q '^Syntax:' <<< "$syntax" || { echo "quoll /? printed no syntax: $syntax" >&2; exit 1; }
 
+# A first start runs the set-up dialog; the README's key script starts at the
+# viewer, as tools/run.sh's runs do once tools/first_setup.sh has answered it.
+"$source/tools/first_setup.sh" "$work/prefix/bin/quoll"
+
 # The key script of the README's first command.
 keys="$(sed -n "s/^ *QUOLL_KEYS='\([^']*\)' tools\/run\.sh\$/\1/p" "$source/README.md")"
 [[ -n "$keys" ]] || { echo "README.md has no example key script for tools/run.sh" >&2; exit 1; }

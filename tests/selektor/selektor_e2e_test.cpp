@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "configured_home.h"
 #include "formats/tiff_test_support.h"
 #include "host/png.h"
 #include "machine/frame.h"
@@ -27,6 +28,7 @@ class SelektorFromTheShell : public ::testing::Test {
     fs::create_directories(Pictures());
     fs::create_directories(Home());
     fs::create_directories(dir_.Path() / "tmp");
+    testing_support::ConfigureHome(Home());
     MakeTiff("BILD.TIF", 0x20);
     MakeTiff("zwei.tif", 0x80);
     MakeTiff("drei.pcx", 0xE0);

@@ -1,5 +1,6 @@
-// Deleting from the selector: one file or a marked list, the answer N, a
-// list entry that is gone, and the list file consumed in every case.
+// Deleting and copying from the selector: one file or a marked list, the
+// answer N, a list entry that is gone, and the list file consumed in every
+// case.
 #include "ui/file_operations.h"
 
 #include <gtest/gtest.h>
@@ -126,14 +127,47 @@ TEST_F(CopyFile, RefusesItselfAMissingSourceAndAnUnwantedOverwrite) {
   MakeFile("A.TIF", 100);
   MakeFile("B.TIF", 7);
   const std::string a = Bytes(Files() / "A.TIF");
-  EXPECT_FALSE(Copy("T:\\A.TIF", "t:\\a.tif"));
-  EXPECT_FALSE(Copy("T:\\GONE.TIF", "T:\\C.TIF"));
+  // Each refusal's message waits for a key.
+  EXPECT_FALSE(Copy("T:\\A.TIF", "t:\\a.tif", "{Enter}"));
+  EXPECT_FALSE(Copy("T:\\GONE.TIF", "T:\\C.TIF", "{Enter}"));
   EXPECT_FALSE(fs::exists(Files() / "c.tif"));
   EXPECT_FALSE(Copy("T:\\A.TIF", "T:\\B.TIF", "n"));
   EXPECT_EQ(Bytes(Files() / "A.TIF"), a);
   EXPECT_EQ(Bytes(Files() / "B.TIF"), std::string(7, 'x'));
   EXPECT_TRUE(Copy("T:\\A.TIF", "T:\\B.TIF", "j"));
   EXPECT_EQ(Bytes(Files() / "B.TIF"), a);
+}
+
+}  // namespace
+
+namespace {
+
+// With the progress hook the program installs (CopyFile's fixture).
+class CopyFiles : public CopyFile {};
+
+TEST_F(CopyFiles, AListEntryThatIsGoneIsReportedAndTheOthersAreCopied) {
+  MakeFile("A.TIF", 20);
+  MakeFile("C.TIF", 30);
+  MakeDir("OUT");
+  {
+    std::ofstream out(Temp() / "list.tmp", std::ios::binary);
+    out << "T:\\A.TIF\r\nT:\\GONE.TIF\r\nT:\\C.TIF\r\n";
+  }
+  // The target typed without "\"; a key after the missing file's message.
+  Keys("T:\\OUT{Enter}" + Snap() + "{Enter}");
+  int code = Pc().Run([&] {
+    ui::CopyFiles("@W:\\LIST.TMP");
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  bool reported = false;
+  for (int y = 1; y <= 25; ++y)
+    reported |= Row(0, y, 1, 80).find("T:\\GONE.TIF nicht gefunden.") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(fs::file_size(Files() / "OUT" / "a.tif"), 20u);
+  EXPECT_EQ(fs::file_size(Files() / "OUT" / "c.tif"), 30u);
+  EXPECT_FALSE(fs::exists(Temp() / "list.tmp"));
+  EXPECT_EQ(ui::TargetDirectory, "T:\\OUT\\");
 }
 
 }  // namespace
