@@ -11,9 +11,11 @@ build="${1:-build-bench}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 command -v gs >/dev/null || { echo "gs missing (package ghostscript)" >&2; exit 1; }
+source "$(dirname "$0")/peer_timing.sh"
 
-QUOLL_PRINT_RGB="$work/image.rgb" "$build/column_graphics_bench" --benchmark_format=json \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true >"$work/ours.json"
+QUOLL_PRINT_PPM="$work/image.ppm" time_ours "$build/column_graphics_bench"
+# The page reads the pixels without the PPM header.
+tail -c $((4000 * 3000 * 3)) "$work/image.ppm" >"$work/image.rgb"
 # 210 x 157.5 mm with its top edge 227.25 mm above the bottom of A4.
 cat >"$work/page.ps" <<PS
 %!PS
@@ -24,20 +26,8 @@ cat >"$work/page.ps" <<PS
    /ImageMatrix [4000 0 0 -3000 0 3000] /DataSource ($work/image.rgb) (r) file >> image
 showpage
 PS
-times=()
-for _ in 1 2 3 4 5 6 7; do
-  start=$(date +%s%N)
+peer_lq() {
   gs -q -dBATCH -dNOPAUSE --permit-file-read="$work/" -sDEVICE=lq850 -r360x360 \
     -o "$work/peer.lq" "$work/page.ps"
-  end=$(date +%s%N)
-  times+=($(((end - start) / 1000)))
-done
-peer=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p | awk '{printf "%.3f", $1 / 1000}')
-python3 - "$work/ours.json" "$peer" "$(stat -c %s "$work/peer.lq")" <<'PY'
-import json, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-median = next(r for r in runs if r["name"].endswith("_median"))
-ours, peer = median["real_time"], float(sys.argv[2])
-print(f"Stylus 360 dpi A4: ours {ours:.1f} ms, gs lq850 {peer:.1f} ms, ratio {ours / peer:.2f}")
-print(f"output bytes: ours {int(median['bytes_out'])}, gs lq850 {sys.argv[3]}")
-PY
+}
+report_beside "Stylus 360 dpi A4" "gs lq850" "$(peer_median_ms peer_lq)" "$work/peer.lq"

@@ -9,23 +9,9 @@ build="${1:-build-bench}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 command -v tiff2ps >/dev/null || { echo "tiff2ps missing (package libtiff-tools)" >&2; exit 1; }
+source "$(dirname "$0")/peer_timing.sh"
 
-QUOLL_PRINT_PPM="$work/image.ppm" "$build/print_bench" --benchmark_format=json \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true >"$work/ours.json"
+QUOLL_PRINT_PPM="$work/image.ppm" time_ours "$build/print_bench" --benchmark_filter=PostScript
 convert "$work/image.ppm" "$work/image.tif"
-times=()
-for _ in 1 2 3 4 5 6 7; do
-  start=$(date +%s%N)
-  tiff2ps -w 8.27 -h 6.2 "$work/image.tif" >"$work/peer.ps"
-  end=$(date +%s%N)
-  times+=($(((end - start) / 1000)))
-done
-peer=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p | awk '{printf "%.3f", $1 / 1000}')
-python3 - "$work/ours.json" "$peer" "$(stat -c %s "$work/peer.ps")" <<'PY'
-import json, sys
-runs = json.load(open(sys.argv[1]))["benchmarks"]
-median = next(r for r in runs if r["name"].endswith("_median"))
-ours, peer = median["real_time"], float(sys.argv[2])
-print(f"colour PostScript A4: ours {ours:.1f} ms, tiff2ps {peer:.1f} ms, ratio {ours / peer:.2f}")
-print(f"output bytes: ours {int(median['bytes_out'])}, tiff2ps {sys.argv[3]}")
-PY
+peer_ps() { tiff2ps -w 8.27 -h 6.2 "$work/image.tif" >"$work/peer.ps"; }
+report_beside "colour PostScript A4" tiff2ps "$(peer_median_ms peer_ps)" "$work/peer.ps"

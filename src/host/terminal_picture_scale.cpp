@@ -58,14 +58,22 @@ std::vector<Span> Spans(int src, int dst) {
   return spans;
 }
 
-}  // namespace
-
-machine::Frame ScaleAreaAverage(const machine::Frame& frame, int width, int height) {
+// A black frame of width x height (negative sizes taken as 0) with the
+// source's display aspect: what the scalers fill in, and what they return
+// when the source is short of pixels.
+machine::Frame BlackFrameLike(const machine::Frame& frame, int width, int height) {
   machine::Frame out;
   out.width = std::max(width, 0);
   out.height = std::max(height, 0);
   out.displayAspect = frame.displayAspect;
   out.pixels.assign(size_t(out.width) * out.height, 0);
+  return out;
+}
+
+}  // namespace
+
+machine::Frame ScaleAreaAverage(const machine::Frame& frame, int width, int height) {
+  machine::Frame out = BlackFrameLike(frame, width, height);
   if (out.pixels.empty() || !HasAllPixels(frame)) return out;
   const int sw = frame.width, sh = frame.height;
   if (sw == out.width && sh == out.height) {
@@ -116,11 +124,7 @@ machine::Frame ScaleAreaAverage(const machine::Frame& frame, int width, int heig
 }
 
 machine::Frame ScaleNearest(const machine::Frame& frame, int width, int height) {
-  machine::Frame out;
-  out.width = std::max(width, 0);
-  out.height = std::max(height, 0);
-  out.displayAspect = frame.displayAspect;
-  out.pixels.assign(size_t(out.width) * out.height, 0);
+  machine::Frame out = BlackFrameLike(frame, width, height);
   if (out.pixels.empty() || !HasAllPixels(frame)) return out;
   ScaleNearestInto(frame.pixels.data(), frame.width, frame.height, out.pixels.data(),
                    size_t(out.width), out.width, out.height);

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "display/adapters.h"
 #include "formats/tiff_test_support.h"
 #include "print/band_decoder.h"
 #include "print/print_test_support.h"
 #include "print/raster_test_support.h"
+#include "printer_configuration.h"
 #include "process/image_store_fixture.h"
 #include "store/test_machine.h"
 
@@ -37,20 +36,9 @@ class PrintFromTheShell : public ::testing::Test {
   }
   fs::path Pics() const { return dir_.Path() / "pics"; }
 
+  // The printer on the port, A4.
   void Configure(uint8_t printer, uint8_t port) {
-    config::ConfigRecord r;
-    r.version = "5.49";
-    r.adapter = display::kVgaStandard;
-    uint16_t count = 0;
-    const display::VideoMode* modes = display::BuiltInModes(display::kVgaStandard, &count);
-    for (uint16_t i = 0; i < count; ++i) r.modeWords[i] = modes[i].modeNumber;
-    r.printer = printer;
-    r.port = port;
-    r.paper = 3;  // A4
-    const config::ConfigBytes bytes = config::EncodeConfigRecord(r);
-    std::ofstream(dir_.Path() / "home" / "quoll.cfg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    testing_support::WritePrinterConfiguration(dir_.Path() / "home" / "quoll.cfg", printer, port);
   }
   // A grey TIFF whose black is zero.
   void WriteGrey(const std::string& name, const Image& image) {

@@ -12,27 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
 #include "configured_home.h"
-#include "display/adapters.h"
 #include "formats/tiff_test_support.h"
 #include "print/pcl_decoder.h"
 #include "print/print_test_support.h"
 #include "print/raster_test_support.h"
+#include "printer_configuration.h"
 #include "process/image_store_fixture.h"
 #include "store/image_desc.h"
 #include "store/test_machine.h"
 
+// Inside the printing tests' namespace: its PCL reader and reference rasters.
+namespace print_testing {
 namespace {
 
 namespace fs = std::filesystem;
-using print_testing::DecodePcl;
-using print_testing::Dots;
-using print_testing::PclStream;
-using print_testing::PlaneDots;
-using print_testing::ReadFile;
-using print_testing::ReferenceDots;
-using print_testing::ReferencePlanes;
 using process_testing::Image;
 using process_testing::PackRow;
 using process_testing::RandomImage;
@@ -60,23 +54,9 @@ class RasterFromTheShell : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  // The configuration of the plain VGA with every mode, the printer on
-  // the port (0 = print file), A4.
+  // The printer on the port (0 = print file), A4.
   void Configure(uint8_t printer, uint8_t port) {
-    config::ConfigRecord r;
-    r.version = "5.49";
-    r.adapter = display::kVgaStandard;
-    uint16_t count = 0;
-    const display::VideoMode* modes = display::BuiltInModes(display::kVgaStandard, &count);
-    for (uint16_t i = 0; i < count && i < r.modeWords.size(); ++i)
-      r.modeWords[i] = static_cast<uint16_t>(modes[i].modeNumber |
-                                             (modes[i].blueFirst ? config::kBlueFirstBit : 0));
-    r.printer = printer;
-    r.port = port;
-    const config::ConfigBytes bytes = config::EncodeConfigRecord(r);
-    std::ofstream(dir_.Path() / "home" / "quoll.cfg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    testing_support::WritePrinterConfiguration(dir_.Path() / "home" / "quoll.cfg", printer, port);
   }
 
   int Run(const std::string& file, const std::string& keys, const std::string& env = "") {
@@ -178,3 +158,4 @@ TEST_F(RasterFromTheShell, HalftoneRasterSavedAsTiff) {
 }
 
 }  // namespace
+}  // namespace print_testing

@@ -16,10 +16,10 @@
 #include "machine/cp437.h"
 #include "print/band_decoder.h"
 #include "print/print_output.h"
+#include "print/print_store_fixture.h"
 #include "print/print_test_support.h"
 #include "print/printer_records.h"
 #include "print/raster_test_support.h"
-#include "process/image_store_fixture.h"
 #include "store/channels.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
@@ -231,14 +231,8 @@ TEST(ColumnBand, DecodedBandsGiveBackEveryDot) {
   }
 }
 
-class ColumnPrintTest : public process_testing::ImageStoreTest {
+class ColumnPrintTest : public print_testing::PrintStoreTest {
  protected:
-  void SetUp() override {
-    ImageStoreTest::SetUp();
-    print::PrePrintName.clear();
-    print::PostPrintName.clear();
-  }
-  std::string HostPath(const std::string& name) const { return (m_.Dir().Path() / name).string(); }
   // The job placed 3 1/12 inch from the left and 2 1/12 inch from the top
   // of A4: positions on every record's grid, coarse and fine.
   static print::ColumnJob Placed(double widthMm, double heightMm) {
@@ -252,15 +246,14 @@ class ColumnPrintTest : public process_testing::ImageStoreTest {
   // Prints with the image channel at the image's first row, as the dialog
   // leaves it.
   std::string Print(int printer, const print::ColumnJob& job) {
-    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+    RewindImage();
     EXPECT_TRUE(print::PrintColumnGraphics(printer, job)) << store::LastErrorText;
     return ReadFile(HostPath("out.prn"));
   }
 };
 
 TEST_F(ColumnPrintTest, EveryRecordPrintsTheRasterAtItsPlace) {
-  const Image image = RandomImage(37, 29, 8, 1, 5);
-  Load(image, 1);
+  const Image image = LoadRandom(37, 29, 8, 1, 5, 1);
   for (int printer : {kAnsi, kLqLo, kLqHi, kStylus180, kStylus360, kXl24Lo, kXl24Hi, kPt88}) {
     SCOPED_TRACE(printer);
     const print::PrinterDef& d = Def(printer);
@@ -379,7 +372,7 @@ TEST_F(ColumnPrintTest, AKeyDuringTheRasterAsksAndAbortsTheJob) {
     asked.emplace_back(q);
     return true;
   };
-  store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+  RewindImage();
   EXPECT_FALSE(print::PrintColumnGraphics(kStylus360, Placed(150, 150)));
   EXPECT_EQ(store::LastErrorText, "Druckvorgang abgebrochen");
   EXPECT_EQ(asked, std::vector<std::string>{"Druckvorgang abbrechen"});

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "machine/cp437.h"
+#include "print/print_store_fixture.h"
 #include "print/raster_test_support.h"
-#include "process/image_store_fixture.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using print_testing::Dots;
+using print_testing::ImageCase;
 using print_testing::ReferenceDots;
 using process_testing::Image;
 using process_testing::RandomImage;
@@ -29,26 +30,19 @@ Dots AsDots(const Image& bitmap) {
   return dots;
 }
 
-class HalftoneTest : public process_testing::ImageStoreTest {
+class HalftoneTest : public print_testing::PrintStoreTest {
  protected:
-  using ImageStoreTest::ImageStoreTest;
+  using PrintStoreTest::PrintStoreTest;
 };
 
 TEST_F(HalftoneTest, BitmapOfThePrinterRasterAtTheNewSize) {
-  const struct {
-    const char* name;
-    Image image;
-    int photometric;
-    uint32_t width, height;
-  } cases[] = {
+  const ImageCase<uint32_t> cases[] = {
       {"RGB enlarged", RandomImage(20, 10, 8, 3, 1), 2, 30, 15},
       {"grey reduced", RandomImage(33, 21, 8, 1, 2), 1, 11, 7},
       {"1 bit black is zero", RandomImage(12, 12, 1, 1, 3), 1, 17, 17},
       {"palette 4", RandomImage(9, 4, 4, 1, 4), 3, 18, 8},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Load(c.image, c.photometric);
+  ForEachLoaded(cases, [this](const ImageCase<uint32_t>& c) {
     for (int i = 0; i < 16; ++i) store::Palette[i] = {uint8_t(i * 16), uint8_t(i * 9), 7};
     store::ImageDesc.TagCount = 3;
     store::ImageDesc.Tags[0].tag = 320, store::ImageDesc.Tags[1].tag = 306;
@@ -72,7 +66,7 @@ TEST_F(HalftoneTest, BitmapOfThePrinterRasterAtTheNewSize) {
     EXPECT_TRUE(store::ImageModified);
     EXPECT_EQ(AsDots(Current()),
               ReferenceDots({c.image, c.photometric, palette}, c.width, c.height));
-  }
+  });
 }
 
 bool AnswerYes = false;
@@ -84,8 +78,7 @@ bool Answer(std::string_view question) {
 }
 
 TEST_F(HalftoneTest, AKeyAsksWhetherToStop) {
-  const Image grey = RandomImage(10, 10, 8, 1, 5);
-  Load(grey, 1);
+  const Image grey = LoadRandom(10, 10, 8, 1, 5, 1);
   store::KeyPressedHook = AnyKeyWaits;
   store::ReadKeyHook = SomeKey;
   store::AskHook = Answer;
@@ -111,8 +104,7 @@ class HalftoneInASmallStore : public HalftoneTest {
 
 TEST_F(HalftoneInASmallStore, AFullStoreKeepsTheImage) {
   store::SwapLimit = 0;
-  const Image grey = RandomImage(300, 300, 8, 1, 6);
-  Load(grey, 1);
+  const Image grey = LoadRandom(300, 300, 8, 1, 6, 1);
   const store::ImageDescRecord before = store::ImageDesc;
   EXPECT_FALSE(print::HalftoneImage(store::ImageDesc, 6000, 6000));
   EXPECT_EQ(store::LastErrorText, "Nicht genügend Speicher"_cp437.Str());

@@ -15,23 +15,17 @@
 #include "print/mt92.h"
 #include "print/pcl_decoder.h"
 #include "print/print_output.h"
+#include "print/print_store_fixture.h"
 #include "print/print_test_support.h"
 #include "print/raster_test_support.h"
-#include "process/image_store_fixture.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 
+// Inside the printing tests' namespace: its PCL reader and reference rasters.
+namespace print_testing {
 namespace {
 
-using print_testing::DecodePcl;
-using print_testing::Dots;
-using print_testing::PclStream;
-using print_testing::PlaneDots;
-using print_testing::ReadFile;
-using print_testing::ReferenceDots;
-using print_testing::ReferencePlanes;
-using print_testing::ReferenceSource;
 using process_testing::Image;
 using process_testing::RandomImage;
 
@@ -39,8 +33,9 @@ const std::string kEsc = "\x1b";
 
 // A job of w x h mm whose top-left corner lies 10 mm from the left and
 // 96 mm below the top of A4.
-print::PclJob Placed(double widthMm, double heightMm) {
+print::PclJob Placed(double widthMm, double heightMm, uint16_t copies = 1) {
   print::PclJob job;
+  job.copies = copies;
   job.output = "T:\\OUT.PRN";
   job.widthMm = widthMm, job.heightMm = heightMm;
   job.xMm = 10, job.yMm = 201;
@@ -49,23 +44,18 @@ print::PclJob Placed(double widthMm, double heightMm) {
 
 uint32_t DotsOf(double mm, int dpi) { return static_cast<uint32_t>(std::lround(mm * dpi / 25.4)); }
 
-class PclTest : public process_testing::ImageStoreTest {
+class PclTest : public PrintStoreTest {
  protected:
   void SetUp() override {
-    ImageStoreTest::SetUp();
-    print::PrePrintName.clear();
-    print::PostPrintName.clear();
-    std::mt19937 random(3);
-    for (auto& c : store::Palette)
-      c = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-           static_cast<uint8_t>(random())};
+    PrintStoreTest::SetUp();
+    RandomPalette(3);
   }
   std::filesystem::path Out() const { return m_.Dir().Path() / "out.prn"; }
   // Prints with the channel at the image's first row; the stream written.
   template <typename Driver>
   std::string Print(Driver driver, const print::PclJob& job) {
     std::filesystem::remove(Out());
-    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+    RewindImage();
     EXPECT_TRUE(driver(job)) << store::LastErrorText;
     return ReadFile(Out().string());
   }
@@ -77,7 +67,7 @@ class PclTest : public process_testing::ImageStoreTest {
   template <typename Driver>
   std::string Refusal(Driver driver, const print::PclJob& job) {
     std::filesystem::remove(Out());
-    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+    RewindImage();
     EXPECT_FALSE(driver(job));
     EXPECT_FALSE(std::filesystem::exists(Out()));
     return store::LastErrorText;
@@ -88,8 +78,7 @@ class PclTest : public process_testing::ImageStoreTest {
 };
 
 TEST_F(PclTest, EveryMonoPrinterPrintsTheRaster) {
-  const Image rgb = RandomImage(23, 17, 8, 3, 1);
-  Load(rgb);
+  const Image rgb = LoadRandom(23, 17, 8, 3, 1);
   const struct {
     uint8_t printer;
     int dpi, compression;
@@ -110,12 +99,8 @@ TEST_F(PclTest, EveryMonoPrinterPrintsTheRaster) {
 }
 
 TEST_F(PclTest, EveryImageKindEnlargedAndReduced) {
-  const struct {
-    const char* name;
-    Image image;
-    int photometric;
-    double widthMm, heightMm;  // at 300 dpi: 2 mm = 24 dots
-  } cases[] = {
+  // Sizes in mm; at 300 dpi 2 mm are 24 dots.
+  const ImageCase<double> cases[] = {
       {"grey, black is zero", RandomImage(9, 7, 8, 1, 2), 1, 4, 1},
       {"grey 4, white is zero", RandomImage(40, 30, 4, 1, 3), 0, 2, 3},
       {"1 bit, white is zero", RandomImage(13, 11, 1, 1, 4), 0, 5, 2},
@@ -123,18 +108,16 @@ TEST_F(PclTest, EveryImageKindEnlargedAndReduced) {
       {"palette 8", RandomImage(17, 5, 8, 1, 6), 3, 1, 2},
       {"palette 2", RandomImage(30, 8, 2, 1, 7), 3, 2.5, 0.5},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Load(c.image, c.photometric);
+  ForEachLoaded(cases, [this](const ImageCase<double>& c) {
     for (uint8_t printer : {4, 6}) {
-      const PclStream s = DecodePcl(PrintOn(printer, Placed(c.widthMm, c.heightMm)));
+      const PclStream s = DecodePcl(PrintOn(printer, Placed(c.width, c.height)));
       ASSERT_EQ(s.error, "");
       ASSERT_EQ(s.rasters.size(), 1u);
-      const uint32_t w = DotsOf(c.widthMm, 300), h = DotsOf(c.heightMm, 300);
+      const uint32_t w = DotsOf(c.width, 300), h = DotsOf(c.height, 300);
       EXPECT_EQ(PlaneDots(s.rasters[0], 0, w),
                 ReferenceDots({c.image, c.photometric, store::Palette}, w, h));
     }
-  }
+  });
 }
 
 TEST_F(PclTest, JobFrameByteByByte) {
@@ -170,10 +153,8 @@ TEST_F(PclTest, EmptyRowIsOneZeroByte) {
 }
 
 TEST_F(PclTest, CopiesOnLaserJetsByCommandOnDeskJetsByRepeating) {
-  const Image grey = RandomImage(12, 12, 8, 1, 8);
-  Load(grey, 1);
-  print::PclJob job = Placed(2, 2);
-  job.copies = 3;
+  const Image grey = LoadRandom(12, 12, 8, 1, 8, 1);
+  print::PclJob job = Placed(2, 2, 3);
   const PclStream laser = DecodePcl(PrintOn(6, job));
   EXPECT_EQ(laser.rasters.size(), 1u);
   EXPECT_EQ(laser.Values("&l", 'X'), std::vector<std::string>{"3"});
@@ -190,8 +171,7 @@ TEST_F(PclTest, CopiesOnLaserJetsByCommandOnDeskJetsByRepeating) {
 
 TEST_F(PclTest, Refusals) {
   Load(RandomImage(4, 4, 8, 1, 9), 1);
-  print::PclJob job = Placed(2, 2);
-  job.copies = 2;
+  print::PclJob job = Placed(2, 2, 2);
   job.flags = 1;
   job.deskJet = true;
   EXPECT_EQ(Refusal(print::PrintPcl, job), "Seitenaufbau nur f\x81r Einzelausdruck m\x94glich");
@@ -251,10 +231,8 @@ TEST_F(PclTest, PositionInDecipointsNeverBelowZero) {
 }
 
 TEST_F(PclTest, Mt92PagesAndPaperCodes) {
-  const Image rgb = RandomImage(10, 6, 8, 3, 10);
-  Load(rgb);
-  print::PclJob job = Placed(4, 2);
-  job.copies = 2;
+  const Image rgb = LoadRandom(10, 6, 8, 3, 10);
+  print::PclJob job = Placed(4, 2, 2);
   for (uint8_t printer : {21, 22}) {
     SCOPED_TRACE(int{printer});
     const int dpi = printer == 21 ? 150 : 300;
@@ -328,10 +306,8 @@ TEST_F(PclTest, ColourDeskJetPlanes) {
 }
 
 TEST_F(PclTest, GreyImagesOnColourDeskJetsPrintAsOnTheMonoOnes) {
-  const Image grey = RandomImage(9, 9, 8, 1, 15);
-  Load(grey, 0);
-  print::PclJob job = Placed(2, 2);
-  job.copies = 2;
+  const Image grey = LoadRandom(9, 9, 8, 1, 15, 0);
+  print::PclJob job = Placed(2, 2, 2);
   const PclStream s = DecodePcl(PrintOn(13, job));
   ASSERT_EQ(s.error, "");
   EXPECT_TRUE(s.Values("*r", 'U').empty());
@@ -342,3 +318,4 @@ TEST_F(PclTest, GreyImagesOnColourDeskJetsPrintAsOnTheMonoOnes) {
 }
 
 }  // namespace
+}  // namespace print_testing

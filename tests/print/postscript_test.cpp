@@ -11,8 +11,8 @@
 #include <string>
 
 #include "print/print_output.h"
+#include "print/print_store_fixture.h"
 #include "print/print_test_support.h"
-#include "process/image_store_fixture.h"
 #include "store/image_desc.h"
 
 namespace {
@@ -42,14 +42,8 @@ TEST(PsNumber, FourDecimalsWithoutTrailingZerosAndOneBlank) {
   EXPECT_EQ(print::PsInt(800), "800 ");
 }
 
-class PostScriptTest : public process_testing::ImageStoreTest {
+class PostScriptTest : public print_testing::PrintStoreTest {
  protected:
-  void SetUp() override {
-    ImageStoreTest::SetUp();
-    print::PrePrintName.clear();
-    print::PostPrintName.clear();
-  }
-  std::string HostPath(const std::string& name) const { return (m_.Dir().Path() / name).string(); }
   // Prints to T:\OUT.PS and returns what was written.
   std::string Print(print::PsJob job) {
     job.output = "T:\\OUT.PS";

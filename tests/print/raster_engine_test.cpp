@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "print/print_store_fixture.h"
 #include "print/raster_test_support.h"
-#include "process/image_store_fixture.h"
 #include "store/channels.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
@@ -25,19 +25,18 @@ using print_testing::ReferenceSource;
 using process_testing::Image;
 using process_testing::RandomImage;
 
-class RasterEngineTest : public process_testing::ImageStoreTest {
+using print_testing::ImageCase;
+
+class RasterEngineTest : public print_testing::PrintStoreTest {
  protected:
   void SetUp() override {
-    ImageStoreTest::SetUp();
-    std::mt19937 random(7);
-    for (auto& c : store::Palette)
-      c = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-           static_cast<uint8_t>(random())};
+    PrintStoreTest::SetUp();
+    RandomPalette(7);
   }
   // Renders the current image with the channel at its first row.
   Dots Render(print::RasterJob job, BandCollector& bands) {
     bands.width = job.targetWidth;
-    store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+    RewindImage();
     EXPECT_TRUE(print::RenderRaster(job, bands.Sink())) << store::LastErrorText;
     return bands.dots;
   }
@@ -48,12 +47,7 @@ class RasterEngineTest : public process_testing::ImageStoreTest {
 };
 
 TEST_F(RasterEngineTest, EveryPixelKindMatchesTheReference) {
-  const struct {
-    const char* name;
-    Image image;
-    int photometric;
-    uint32_t width, height;
-  } cases[] = {
+  const ImageCase<uint32_t> cases[] = {
       {"grey 8 black is zero, enlarged", RandomImage(7, 5, 8, 1, 1), 1, 29, 13},
       {"grey 8 white is zero, reduced", RandomImage(23, 17, 8, 1, 2), 0, 9, 6},
       {"grey 4, wider and lower", RandomImage(9, 12, 4, 1, 3), 1, 20, 5},
@@ -66,17 +60,14 @@ TEST_F(RasterEngineTest, EveryPixelKindMatchesTheReference) {
       {"RGB", RandomImage(12, 9, 8, 3, 10), 2, 19, 4},
       {"RGB, same size", RandomImage(16, 8, 8, 3, 11), 2, 16, 8},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Load(c.image, c.photometric);
+  ForEachLoaded(cases, [this](const ImageCase<uint32_t>& c) {
     const ReferenceSource source{c.image, c.photometric, store::Palette};
     EXPECT_EQ(Render(c.width, c.height), ReferenceDots(source, c.width, c.height));
-  }
+  });
 }
 
 TEST_F(RasterEngineTest, PlanarRgbCombinesItsPlanes) {
-  const Image rgb = RandomImage(9, 5, 8, 3, 12);
-  Load(rgb);
+  const Image rgb = LoadRandom(9, 5, 8, 3, 12);
   // The same pixels stored plane after plane.
   store::ImageDescRecord& d = store::ImageDesc;
   d.Planes = 3, d.PlanarConfig = 2, d.BytesPerRow = rgb.width;
@@ -90,8 +81,7 @@ TEST_F(RasterEngineTest, PlanarRgbCombinesItsPlanes) {
 }
 
 TEST_F(RasterEngineTest, WindowOfTheImage) {
-  const Image bits = RandomImage(30, 12, 1, 1, 13);
-  Load(bits, 0);
+  const Image bits = LoadRandom(30, 12, 1, 1, 13, 0);
   print::RasterJob job = print::RasterJobForImage(19, 9, 1, 0);
   job.firstColumn = 5, job.columns = 17, job.firstRow = 3, job.rows = 8;
   BandCollector bands;
@@ -116,8 +106,7 @@ TEST_F(RasterEngineTest, ThresholdEnds) {
 }
 
 TEST_F(RasterEngineTest, BandsOfPinRowsCompletedWithEmptyRows) {
-  const Image grey = RandomImage(6, 6, 8, 1, 14);
-  Load(grey, 0);
+  const Image grey = LoadRandom(6, 6, 8, 1, 14, 0);
   BandCollector bands;
   const Dots dots = Render(print::RasterJobForImage(10, 21, 8, 1), bands);
   ASSERT_EQ(bands.calls, 2);  // 21 rows in bands of 16
@@ -134,7 +123,7 @@ TEST_F(RasterEngineTest, ShortRowIsAnInternalError) {
   Load(RandomImage(10, 4, 8, 1, 15), 1);
   store::ImageDesc.Height = 6;  // two rows more than the store holds
   BandCollector bands;
-  store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+  RewindImage();
   EXPECT_FALSE(print::RenderRaster(print::RasterJobForImage(10, 6, 1, 0), bands.Sink()));
   EXPECT_EQ(store::LastErrorText, "Interner Fehler!");
 }
@@ -189,7 +178,7 @@ TEST_F(RasterEngineTest, ProgressPerSourceRowAndTheAbortHookForTheRaster) {
   job.abortCheck = AbortOnSecondCall;
   BandCollector bands;
   store::LastErrorText.clear();
-  store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+  RewindImage();
   EXPECT_FALSE(print::RenderRaster(job, bands.Sink()));
   EXPECT_EQ(AbortCalls, 2);
   EXPECT_EQ(store::LastErrorText, "Druckvorgang abgebrochen");
@@ -200,7 +189,7 @@ TEST_F(RasterEngineTest, ProgressPerSourceRowAndTheAbortHookForTheRaster) {
 TEST_F(RasterEngineTest, SinkThatFailsStopsTheRaster) {
   Load(RandomImage(4, 8, 8, 1, 18), 1);
   int calls = 0;
-  store::Channels[store::ImageChannel].ChannelSeek(store::ImageStart);
+  RewindImage();
   EXPECT_FALSE(print::RenderRaster(
       print::RasterJobForImage(4, 8, 1, 0),
       [&calls](const uint8_t*, uint32_t, uint32_t, uint32_t) { return ++calls < 3; }));
