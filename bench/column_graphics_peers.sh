@@ -6,12 +6,8 @@
 # seven) on a page that reads the raw pixels. Prints the ratio ours / peer
 # and both output sizes.
 #   bench/column_graphics_peers.sh [build-dir]     (a non-sanitizer build)
-set -euo pipefail
-build="${1:-build-bench}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-command -v gs >/dev/null || { echo "gs missing (package ghostscript)" >&2; exit 1; }
 source "$(dirname "$0")/peer_timing.sh"
+require_tool gs ghostscript
 
 QUOLL_PRINT_PPM="$work/image.ppm" time_ours "$build/column_graphics_bench"
 # The page reads the pixels without the PPM header.

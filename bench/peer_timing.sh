@@ -1,7 +1,17 @@
 # shellcheck shell=bash
 # Sourced by the peer scripts that set one print benchmark of ours beside
-# one peer command: needs $work (a scratch folder).
-: "${work:?the peer script sets work to its scratch folder}"
+# one peer command: strict mode, the build folder (the script's first
+# argument, a non-sanitizer build) and a scratch folder removed on exit.
+set -euo pipefail
+# shellcheck disable=SC2034  # the sourcing script runs its programs from there
+build="${1:-build-bench}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Stops unless the peer's command is there: require_tool COMMAND PACKAGE
+require_tool() {
+  command -v "$1" >/dev/null || { echo "$1 missing (package $2)" >&2; exit 1; }
+}
 
 # Our benchmark (its command line given) as the median of five runs, in
 # $work/ours.json.

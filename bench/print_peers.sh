@@ -4,12 +4,8 @@
 # tiff2ps is timed as a whole process (median of seven) on a TIFF of the
 # pixels. Prints the ratio ours / peer and both output sizes.
 #   bench/print_peers.sh [build-dir]     (a non-sanitizer build)
-set -euo pipefail
-build="${1:-build-bench}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-command -v tiff2ps >/dev/null || { echo "tiff2ps missing (package libtiff-tools)" >&2; exit 1; }
 source "$(dirname "$0")/peer_timing.sh"
+require_tool tiff2ps libtiff-tools
 
 QUOLL_PRINT_PPM="$work/image.ppm" time_ours "$build/print_bench" --benchmark_filter=PostScript
 convert "$work/image.ppm" "$work/image.tif"
