@@ -106,8 +106,8 @@ TEST_F(LongJobsHeadless, HalftoneRasterOfManyRowsCompletesAndTheSaveFollows) {
 TEST_F(LongJobsHeadless, LoadingAnImageOfManyStripsIsNotTakenForAWait) {
   // The loader checks for Esc every 16 rows: 20000 rows give 1250 checks
   // before the first row is drawn, and before the program's first idle
-  // call, while empty polls may still be taken as a wait. The file reads
-  // between them are work the machine sees.
+  // call, while empty polls may still be taken as a wait: the check's own
+  // channel work through DOS is what keeps it from looking like one.
   const Image grey = RandomImage(3, 20000, 8, 1, 22);
   WriteTiff("long.tif", grey);
   ASSERT_EQ(e2e::RunViewer(dir_.Path(), "long.tif", SaveAndLeave("COPY.TIF")), 0);
