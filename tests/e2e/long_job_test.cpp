@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,6 +113,18 @@ TEST_F(LongJobsHeadless, LoadingAnImageOfManyStripsIsNotTakenForAWait) {
   WriteTiff("long.tif", grey);
   ASSERT_EQ(e2e::RunViewer(dir_.Path(), "long.tif", SaveAndLeave("COPY.TIF")), 0);
   EXPECT_EQ(Saved("COPY.TIF", 8, 1), grey);
+}
+
+TEST_F(LongJobsHeadless, ConversionOfManyRowsAndTheSaveAfterIt) {
+  const Image rgb = RandomImage(4, 3000, 8, 3, 23);
+  WriteTiff("tall.tif", rgb);
+  ASSERT_EQ(e2e::RunViewer(dir_.Path(), "tall.tif", "G" + SaveAndLeave("GREY.TIF")), 0);
+  Image want{4, 3000, 8, 1, {}};
+  for (size_t i = 0; i < rgb.values.size(); i += 3)
+    want.values.push_back(static_cast<uint8_t>(std::lround(0.299 * rgb.values[i]) +
+                                               std::lround(0.587 * rgb.values[i + 1]) +
+                                               std::lround(0.114 * rgb.values[i + 2])));
+  EXPECT_EQ(Saved("GREY.TIF", 8, 1), want);
 }
 
 }  // namespace
