@@ -41,13 +41,6 @@ bool CurvesStale() { return process::CorrectionState.tablesValid == 0; }
 
 void RecomputeCurves(ViewState&) { process::BuildAllTables(); }
 
-void CorrectionStartup() {
-  process::ResetCorrection();
-  process::CorrectionState.channelChosen = false;
-  process::CorrectionState.pending = false;
-  process::CorrectionState.paletteSaved = false;
-}
-
 void InstallChannelChoice() { process::ChooseChannelHook = ui::ChooseChannel; }
 
 // The index the border is drawn with: the entry nearest to black.
@@ -66,6 +59,13 @@ int BorderIndex() {
 }
 
 }  // namespace
+
+void StartImageCorrection() {
+  process::ResetCorrection();
+  process::CorrectionState.channelChosen = false;
+  process::CorrectionState.pending = false;
+  process::CorrectionState.paletteSaved = false;
+}
 
 void InvertThroughCurves(ViewState& state) {
   const int border = BorderIndex();
@@ -96,7 +96,7 @@ void InstallCorrectionCommands() {
   Set(ViewCommand::kColourChannel, ChooseChannel);
   Set(ViewCommand::kRecomputeCurves, RecomputeCurves);
   CorrectionChangedHook = CurvesStale;
-  ColourCorrectionStartupHook = CorrectionStartup;
+  ColourCorrectionStartupHook = StartImageCorrection;
   InstallChannelChoiceHook = InstallChannelChoice;
 }
 

@@ -9,6 +9,8 @@
 namespace driver {
 
 void InstallCorrectionCommands();
+// Each image starts without a correction and asks for its channels anew.
+void StartImageCorrection();
 // "I" on grey and palette images: the masked curves mirrored and shown;
 // the surround follows when the border's colour changed.
 void InvertThroughCurves(ViewState& state);

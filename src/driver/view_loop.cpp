@@ -7,6 +7,7 @@
 #include "display/graphics.h"
 #include "display/render_image.h"
 #include "display/screen_state.h"
+#include "driver/correction_commands.h"
 #include "driver/help_screens.h"
 #include "driver/load_and_view.h"
 #include "driver/macros.h"
@@ -470,6 +471,8 @@ void ReenterImageMode(ViewState& state) {
 void ViewImage() {
   ViewState state;
   if (OrientImageHook) OrientImageHook();
+  // A correction left unapplied on the previous image is not this one's.
+  StartImageCorrection();
   TitleShown = TitleShown && !QuickStart;
   CopyToWorkingPalette();
   display::BackgroundColour = {0, 0, 0};

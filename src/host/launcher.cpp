@@ -11,6 +11,8 @@
 #include "host/headless.h"
 #include "host/program_starter.h"
 #include "host/settings.h"
+#include "host/terminal.h"
+#include "host/terminal_session.h"
 #include "host/window.h"
 #include "machine/cp437.h"
 #include "machine/dos.h"
@@ -94,20 +96,30 @@ int Launch(int argc, char** argv, ProgramKind kind, const std::function<int()>& 
   LinkProgramFiles(config.programDir);
   config.startProgram = HostProgramStarter(config.programDir);
 
-  bool window = settings.display == DisplayChoice::kWindow ||
-                (settings.display == DisplayChoice::kAuto && WindowFrontEnd::DisplayAvailable());
-  config.clock = window ? machine::Clock::Kind::kReal : machine::Clock::Kind::kVirtual;
+  const bool automatic = settings.display == DisplayChoice::kAuto;
+  const DisplayChoice display =
+      ResolveDisplay(settings.display, automatic && WindowFrontEnd::DisplayAvailable(),
+                     automatic && TerminalSession::StdioIsTerminal(), settings.hasScript);
+  const bool window = display == DisplayChoice::kWindow;
+  const bool terminal = display == DisplayChoice::kTerminal;
+  config.clock = window || terminal ? machine::Clock::Kind::kReal : machine::Clock::Kind::kVirtual;
   config.mousePresent = settings.mouse.value_or(window);
   TranslateHostPaths(config, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 
   machine::Machine pc(config);
   std::unique_ptr<machine::HostLink> front;
+  std::optional<KeyScript> script;
+  if (settings.hasScript) script = settings.script;
   if (window) {
-    std::optional<KeyScript> script;
-    if (settings.hasScript) script = settings.script;
     front = WindowFrontEnd::Open(pc, std::move(script), error, settings.scale);
     if (!front) {
       std::fprintf(stderr, "quoll: QUOLL_DISPLAY=window: %s\n", error.c_str());
+      return kExitBadSetting;
+    }
+  } else if (terminal) {
+    front = TerminalFrontEnd::Open(pc, std::move(script), config.mousePresent, error);
+    if (!front) {
+      std::fprintf(stderr, "quoll: QUOLL_DISPLAY=terminal: %s\n", error.c_str());
       return kExitBadSetting;
     }
   } else {

@@ -95,6 +95,14 @@ std::optional<uint64_t> ParseByteCount(std::string_view text) {
   return n * scale;
 }
 
+DisplayChoice ResolveDisplay(DisplayChoice wanted, bool displayAvailable, bool stdioIsTerminal,
+                             bool hasScript) {
+  if (wanted != DisplayChoice::kAuto) return wanted;
+  if (displayAvailable) return DisplayChoice::kWindow;
+  if (stdioIsTerminal && !hasScript) return DisplayChoice::kTerminal;
+  return DisplayChoice::kNone;
+}
+
 bool ReadSettings(const EnvLookup& env, HostSettings& s, std::string& error) {
   std::string display = Value(env, "QUOLL_DISPLAY");
   if (display.empty()) {
@@ -104,10 +112,9 @@ bool ReadSettings(const EnvLookup& env, HostSettings& s, std::string& error) {
   } else if (display == "none") {
     s.display = DisplayChoice::kNone;
   } else if (display == "terminal") {
-    error = "QUOLL_DISPLAY=terminal: the terminal front end is not built yet; use window or none";
-    return false;
+    s.display = DisplayChoice::kTerminal;
   } else {
-    error = "QUOLL_DISPLAY: \"" + display + "\" is not window or none";
+    error = "QUOLL_DISPLAY: \"" + display + "\" is not window, terminal or none";
     return false;
   }
 

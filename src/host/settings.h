@@ -1,7 +1,9 @@
 // The host settings: environment variables that set up the machine as a
 // PC's hardware and DOS set-up would be (the program itself reads only TEMP,
 // TMP and COMSPEC from its DOS environment).
-//   QUOLL_DISPLAY    window | none                 default: window if one opens
+//   QUOLL_DISPLAY    window | terminal | none      default: window if one opens, else
+//                    terminal when standard input and output are one and no
+//                    key script is given, else none
 //   QUOLL_KEYS       a key script (key_script.h)   or QUOLL_KEYS_FILE, a file holding one
 //   QUOLL_ADAPTER    0-16 or a short name (vga, et4000, vesa, ...)   default vesa
 //   QUOLL_HEAP       bytes the program's heap offers, K/M/G suffixes
@@ -21,7 +23,7 @@
 
 namespace host {
 
-enum class DisplayChoice { kAuto, kWindow, kNone };
+enum class DisplayChoice { kAuto, kWindow, kTerminal, kNone };
 // How the window scales the screen where no whole factor fits: nearest
 // neighbour throughout (sharp) or filtered (smooth). Whole factors are
 // always nearest neighbour.
@@ -31,7 +33,7 @@ struct HostSettings {
   DisplayChoice display = DisplayChoice::kAuto;
   bool hasScript = false;
   KeyScript script;
-  std::optional<bool> mouse;  // unset: decided by the display
+  std::optional<bool> mouse;  // unset: decided by the display (on only with the window)
   ScaleChoice scale = ScaleChoice::kSharp;
   // Adapter, heap, drives, program directory and device sinks filled in.
   machine::MachineConfig config;
@@ -42,6 +44,12 @@ using EnvLookup = std::function<const char*(const char*)>;
 // Reads and checks every setting; false with a message when one is bad
 // (the launcher then ends with exit code 2 before the program runs).
 bool ReadSettings(const EnvLookup& env, HostSettings& settings, std::string& error);
+
+// What the display setting comes to: the default is the window when a
+// display can be opened, else the terminal when standard input and output
+// are one and no key script drives the run, else none.
+DisplayChoice ResolveDisplay(DisplayChoice wanted, bool displayAvailable, bool stdioIsTerminal,
+                             bool hasScript);
 
 // "64K", "512M", "2G", "100000": bytes; none for anything else or 0.
 std::optional<uint64_t> ParseByteCount(std::string_view text);

@@ -1,6 +1,8 @@
 #include "host/terminal_picture.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "host/terminal_picture_encoders.h"
@@ -75,11 +77,31 @@ bool ParseCellSizeReply(std::string_view reply, CellGeometry& geometry) {
   return false;
 }
 
-std::string PictureClearSequence(PictureProtocol protocol) { return ""; }
+PictureArea PixelArea(const CellGeometry& geometry) {
+  const int64_t cellWidth = geometry.cellWidth > 0 ? geometry.cellWidth : kGuessedCellWidth;
+  const int64_t cellHeight = geometry.cellHeight > 0 ? geometry.cellHeight : kGuessedCellHeight;
+  const int64_t width = std::clamp(geometry.columns, 1, kMaxCellsSide) * cellWidth;
+  const int64_t height = std::clamp(geometry.rows, 1, kMaxCellsSide) * cellHeight;
+  return {static_cast<int>(std::min<int64_t>(width, kMaxAreaSide)),
+          static_cast<int>(std::min<int64_t>(height, kMaxAreaSide))};
+}
+
+std::string PictureClearSequence(PictureProtocol protocol) {
+  // Kitty keeps pictures apart from the text: delete ours and its data.
+  if (protocol == PictureProtocol::kKitty) return "\x1b_Ga=d,d=I,i=1,q=2\x1b\\";
+  return "";
+}
 
 std::string EncodePicture(const machine::Frame& frame, PictureProtocol protocol,
                           const CellGeometry& geometry) {
-  // Sixel and kitty output follow; until then every terminal gets cells.
+  switch (protocol) {
+    case PictureProtocol::kSixel:
+      return EncodeSixel(frame, geometry);
+    case PictureProtocol::kKitty:
+      return EncodeKitty(frame, geometry);
+    case PictureProtocol::kHalfBlocks:
+      break;
+  }
   return EncodeHalfBlocks(frame, geometry);
 }
 

@@ -12,16 +12,22 @@
 //   text area) and pass the reply to ParseCellSizeReply. Ask again on
 //   SIGWINCH. Unknown (0) is allowed: half-blocks assume cells twice as high
 //   as wide, sixel and kitty assume 10x20 pixels.
-// - For sixel, turn sixel scrolling off once ("\x1b[?80h" in xterm, DECSDM)
-//   or keep the picture off the last row; otherwise a picture that reaches
-//   the bottom row scrolls the screen by a line.
 // - Write EncodePicture's bytes after the frame changed (they start with
-//   their own cursor positioning), and PictureClearSequence's bytes when the
-//   screen goes back to text.
+//   their own cursor positioning and cover the whole screen, the border in
+//   black), and PictureClearSequence's bytes when the screen goes back to
+//   text; after a sixel picture, clear the screen (CSI 2 J) before the text.
+//   Hide the cursor (CSI ? 25 l) while a picture shows.
+// - Sixel pictures keep off the last row (erased in black): one that reaches
+//   it scrolls the screen when it ends. They use up to 256 colour registers.
+//   Sixel display mode (CSI ? 80 h) is not needed. xterm -ti vt340 keeps
+//   to its VT340 screen of 480 pixel rows: a taller picture (a window of
+//   more than 24 rows of 20 pixels) scrolls, or is cut in display mode.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/frame.h"
 
@@ -44,6 +50,21 @@ PictureProtocol ChoosePictureProtocol(std::string_view term, std::string_view te
 // centred.
 std::string EncodePicture(const machine::Frame& frame, PictureProtocol protocol,
                           const CellGeometry& geometry);
+
+// Half-block pictures that send only the cells that changed since the one
+// before: the first picture, one after Forget and one for another geometry
+// are sent whole, as EncodePicture sends them. Nothing at all when nothing
+// changed.
+class HalfBlockPainter {
+ public:
+  std::string Paint(const machine::Frame& frame, const CellGeometry& geometry);
+  // The screen was cleared or drawn over: the next picture goes whole.
+  void Forget() { cells_.clear(); }
+
+ private:
+  int columns_ = 0, rows_ = 0;
+  std::vector<uint64_t> cells_;  // upper colour << 32 | lower colour, row by row
+};
 
 // Takes the cell size from a reply to CSI 16 t ("\x1b[6;H;Wt") or, with the
 // columns and rows already in geometry, CSI 14 t ("\x1b[4;H;Wt"). False, and

@@ -12,6 +12,22 @@ namespace host {
 // Two picture rows per cell: "▀" in the upper colour on the lower one.
 std::string EncodeHalfBlocks(const machine::Frame& frame, const CellGeometry& geometry);
 
+// A DEC sixel picture of the whole terminal.
+std::string EncodeSixel(const machine::Frame& frame, const CellGeometry& geometry);
+
+// The kitty graphics protocol: the whole terminal as one deflated RGB
+// image.
+std::string EncodeKitty(const machine::Frame& frame, const CellGeometry& geometry);
+
+// A terminal's size in pixels, guessed from its cells when it did not say.
+struct PictureArea {
+  int width = 0, height = 0;
+};
+constexpr int kGuessedCellWidth = 10, kGuessedCellHeight = 20;
+constexpr int kMaxAreaSide = 8192;  // px; keeps a wild size reply from exhausting memory
+PictureArea PixelArea(const CellGeometry& geometry);
+constexpr int kMaxCellsSide = 4096;  // columns or rows, for the same reason
+
 inline void AppendDecimal(std::string& out, unsigned value) {
   char digits[10];
   int n = 0;

@@ -66,8 +66,11 @@ void PutCell(ColourState& colours, std::string& out, uint32_t top, uint32_t bott
 
 }  // namespace
 
-std::string EncodeHalfBlocks(const machine::Frame& frame, const CellGeometry& geometry) {
-  const int columns = std::max(geometry.columns, 1), rows = std::max(geometry.rows, 1);
+namespace {
+
+// The colours of every cell of the screen, the picture centred in black.
+std::vector<uint64_t> Cells(const machine::Frame& frame, int columns, int rows,
+                            const CellGeometry& geometry) {
   // A half-cell is square unless the terminal told us otherwise.
   const double halfCellAspect = geometry.cellWidth > 0 && geometry.cellHeight > 0
                                     ? 2.0 * geometry.cellWidth / geometry.cellHeight
@@ -75,39 +78,58 @@ std::string EncodeHalfBlocks(const machine::Frame& frame, const CellGeometry& ge
   PictureBox box = FitPicture(frame.displayAspect, columns, 2 * rows, halfCellAspect);
   box.y &= ~1;  // the picture starts at the top of a cell
   const machine::Frame scaled = ScaleAreaAverage(frame, box.width, box.height);
-  auto pixel = [&](int x, int halfRow) {
-    const int y = halfRow - box.y;
-    return y >= 0 && y < box.height ? scaled.pixels[size_t(y) * box.width + x] : kBlack;
+  auto pixel = [&](int x, int halfRow) -> uint64_t {
+    const int px = x - box.x, py = halfRow - box.y;
+    if (px < 0 || px >= box.width || py < 0 || py >= box.height) return kBlack;
+    return scaled.pixels[size_t(py) * box.width + px];
   };
+  std::vector<uint64_t> cells(size_t(columns) * rows);
+  for (int row = 0; row < rows; ++row)
+    for (int x = 0; x < columns; ++x)
+      cells[size_t(row) * columns + x] = pixel(x, 2 * row) << 32 | pixel(x, 2 * row + 1);
+  return cells;
+}
+
+// Skipping this many unchanged cells costs about what a cursor move does.
+constexpr int kRewriteGap = 3;
+
+}  // namespace
+
+std::string HalfBlockPainter::Paint(const machine::Frame& frame, const CellGeometry& geometry) {
+  const int columns = std::clamp(geometry.columns, 1, kMaxCellsSide);
+  const int rows = std::clamp(geometry.rows, 1, kMaxCellsSide);
+  std::vector<uint64_t> cells = Cells(frame, columns, rows, geometry);
+  const bool whole = columns != columns_ || rows != rows_ || cells_.size() != cells.size();
 
   std::string out;
-  out.reserve(size_t(columns) * rows * 8 + 64);
   ColourState colours(out);
   for (int row = 0; row < rows; ++row) {
-    AppendCursorTo(out, row + 1, 1);
-    const int top = 2 * row;
-    if (top + 1 < box.y || top >= box.y + box.height) {
-      // A row of the black border: erased in black (terminals fill erased
-      // cells with the current background).
-      colours.SetBackground(kBlack);
-      out += "\x1b[2K";
-      continue;
-    }
-    if (box.x > 0) {
-      colours.SetBackground(kBlack);
-      out += "\x1b[";
-      AppendDecimal(out, static_cast<unsigned>(box.x));
-      out.push_back('X');
-      AppendCursorTo(out, row + 1, box.x + 1);
-    }
-    for (int x = 0; x < box.width; ++x) PutCell(colours, out, pixel(x, top), pixel(x, top + 1));
-    if (box.x + box.width < columns) {
-      colours.SetBackground(kBlack);
-      out += "\x1b[K";
+    const uint64_t* line = &cells[size_t(row) * columns];
+    const uint64_t* before = whole ? nullptr : &cells_[size_t(row) * columns];
+    int cursor = -1;  // the column the cursor is at in this row, if known
+    for (int x = 0; x < columns; ++x) {
+      if (before && line[x] == before[x]) continue;
+      if (cursor < 0 || x - cursor > kRewriteGap) {
+        AppendCursorTo(out, row + 1, x + 1);
+        cursor = x;
+      }
+      // Unchanged cells in a short gap are written again: cheaper than a move.
+      for (; cursor <= x; ++cursor) {
+        const uint64_t cell = line[cursor];
+        PutCell(colours, out, static_cast<uint32_t>(cell >> 32), static_cast<uint32_t>(cell));
+      }
     }
   }
-  out += "\x1b[0m";
+  if (!out.empty()) out += "\x1b[0m";
+  columns_ = columns;
+  rows_ = rows;
+  cells_ = std::move(cells);
   return out;
+}
+
+std::string EncodeHalfBlocks(const machine::Frame& frame, const CellGeometry& geometry) {
+  HalfBlockPainter painter;
+  return painter.Paint(frame, geometry);
 }
 
 }  // namespace host

@@ -7,6 +7,11 @@
 
 namespace host {
 
+bool HasAllPixels(const machine::Frame& frame) {
+  return frame.width > 0 && frame.height > 0 &&
+         frame.pixels.size() >= size_t(frame.width) * size_t(frame.height);
+}
+
 PictureBox FitPicture(double aspect, int areaWidth, int areaHeight, double unitAspect) {
   if (!(aspect > 0)) aspect = 4.0 / 3.0;
   if (!(unitAspect > 0)) unitAspect = 1.0;
@@ -28,11 +33,6 @@ PictureBox FitPicture(double aspect, int areaWidth, int areaHeight, double unitA
 }
 
 namespace {
-
-bool Whole(const machine::Frame& frame) {
-  return frame.width > 0 && frame.height > 0 &&
-         frame.pixels.size() >= size_t(frame.width) * size_t(frame.height);
-}
 
 // One output sample's share of the source: source pixels first..first+n-1
 // with integer weights that sum to the source length.
@@ -66,8 +66,12 @@ machine::Frame ScaleAreaAverage(const machine::Frame& frame, int width, int heig
   out.height = std::max(height, 0);
   out.displayAspect = frame.displayAspect;
   out.pixels.assign(size_t(out.width) * out.height, 0);
-  if (out.pixels.empty() || !Whole(frame)) return out;
+  if (out.pixels.empty() || !HasAllPixels(frame)) return out;
   const int sw = frame.width, sh = frame.height;
+  if (sw == out.width && sh == out.height) {
+    std::copy_n(frame.pixels.begin(), out.pixels.size(), out.pixels.begin());
+    return out;
+  }
   const std::vector<Span> across = Spans(sw, out.width), down = Spans(sh, out.height);
 
   // Horizontally first, each source row into 8.8 fixed-point channels (the
@@ -117,16 +121,23 @@ machine::Frame ScaleNearest(const machine::Frame& frame, int width, int height) 
   out.height = std::max(height, 0);
   out.displayAspect = frame.displayAspect;
   out.pixels.assign(size_t(out.width) * out.height, 0);
-  if (out.pixels.empty() || !Whole(frame)) return out;
-  std::vector<int> column(out.width);
-  for (int x = 0; x < out.width; ++x)
-    column[x] = static_cast<int>((int64_t{2} * x + 1) * frame.width / (int64_t{2} * out.width));
-  for (int y = 0; y < out.height; ++y) {
-    const int sy =
-        static_cast<int>((int64_t{2} * y + 1) * frame.height / (int64_t{2} * out.height));
-    const uint32_t* src = &frame.pixels[size_t(sy) * frame.width];
-    uint32_t* dst = &out.pixels[size_t(y) * out.width];
-    for (int x = 0; x < out.width; ++x) dst[x] = src[column[x]];
+  if (out.pixels.empty() || !HasAllPixels(frame)) return out;
+  ScaleNearestInto(frame.pixels.data(), frame.width, frame.height, out.pixels.data(),
+                   size_t(out.width), out.width, out.height);
+  return out;
+}
+
+machine::Frame ComposeArea(const machine::Frame& frame, int width, int height, FrameScaler scale) {
+  machine::Frame out;
+  out.width = std::max(width, 1);
+  out.height = std::max(height, 1);
+  out.displayAspect = frame.displayAspect;
+  out.pixels.assign(size_t(out.width) * out.height, 0);
+  const PictureBox box = FitPicture(frame.displayAspect, out.width, out.height, 1.0);
+  const machine::Frame picture = scale(frame, box.width, box.height);
+  for (int y = 0; y < box.height; ++y) {
+    std::copy_n(&picture.pixels[size_t(y) * box.width], box.width,
+                &out.pixels[size_t(box.y + y) * out.width + box.x]);
   }
   return out;
 }

@@ -78,6 +78,16 @@ void MouseDriver::Move(int dxMickeys, int dyMickeys) {
   Clamp();
 }
 
+void MouseDriver::MoveTo(int x, int y) {
+  const int oldX = x_, oldY = y_;
+  x_ = x;
+  y_ = y;
+  Clamp();
+  motionX_ += (x_ - oldX) * mickeysPer8X_ / 8;
+  motionY_ += (y_ - oldY) * mickeysPer8Y_ / 8;
+  remainderX_ = remainderY_ = 0;
+}
+
 void MouseDriver::SetButton(int button, bool down) {
   if (button < 0 || button >= kButtons) return;
   uint16_t bit = static_cast<uint16_t>(1u << button);

@@ -28,6 +28,11 @@ class MouseDriver {
   // Host input.
   void Move(int dxMickeys, int dyMickeys);
   void SetButton(int button, bool down);
+  // An absolute pointing device (a terminal reports the cell under the
+  // pointer): the pointer goes to (x, y) in the virtual screen's
+  // coordinates, within the ranges, and the motion counters count the
+  // mickeys that move takes.
+  void MoveTo(int x, int y);
 
   // What the driver knows (for the host and tests).
   int X() const { return x_; }

@@ -11,6 +11,7 @@
 // the formats their modes display (CurrentScanout).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,31 @@ namespace machine {
 
 class Machine;
 
+// The text screen as character cells, for a front end that shows characters
+// rather than pixels (a terminal).
+struct TextScreen {
+  struct Cell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;
+    bool operator==(const Cell&) const = default;
+  };
+  int columns = 0;
+  int rows = 0;
+  int cellHeight = 16;                 // raster lines per character row
+  std::vector<Cell> cells;             // columns * rows, row by row
+  std::array<uint32_t, 16> colours{};  // 0xRRGGBB of each attribute colour (palette and DAC)
+  bool blink = true;         // attribute bit 7 blinks; otherwise it brightens the background
+  bool monochrome = false;   // attribute 01h (and 09h) underlines
+  bool cursorShown = false;  // on, and inside the screen
+  int cursorColumn = 0, cursorRow = 0;
+  int cursorFirstLine = 0, cursorLastLine = 0;  // raster lines of the cell it covers
+  // The glyph rows (8 dots each, leftmost in bit 7) the cell's character
+  // shows with its attribute: characters a program redefines in plane 2.
+  std::array<uint8_t, 32> Glyph(const Cell& cell) const;
+  // Font plane bytes of the two character sets attribute bit 3 selects.
+  std::array<std::vector<uint8_t>, 2> fonts;
+};
+
 class Vga : public VideoWindow, public PortDevice {
  public:
   static constexpr uint32_t kVgaMemoryBytes = 0x40000;
@@ -49,6 +75,7 @@ class Vga : public VideoWindow, public PortDevice {
   // CPU byte one byte of memory.
   void ReadWindowBlock(uint32_t address, uint8_t* out, size_t count) override;
   void WriteWindowBlock(uint32_t address, const uint8_t* in, size_t count) override;
+  uint8_t* WindowWriteSpan(uint32_t address, size_t count) override;
   // Ports 3B0h-3DFh.
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
@@ -65,6 +92,9 @@ class Vga : public VideoWindow, public PortDevice {
   // The text screen's characters, one UTF-8 string per row, trailing
   // blanks removed; empty in graphics modes.
   std::vector<std::string> TextLines();
+  // The text screen's cells; false in graphics modes (or with registers no
+  // monitor could show).
+  bool ReadTextScreen(TextScreen& screen) const;
   // The window front end shows the text cursor; snapshots leave it out.
   void SetDrawCursor(bool on) { drawCursor_ = on; }
 

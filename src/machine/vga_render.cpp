@@ -284,4 +284,59 @@ std::vector<std::string> Vga::TextLines() {
   return lines;
 }
 
+bool Vga::ReadTextScreen(TextScreen& t) const {
+  const Scanout s = CurrentScanout();
+  if (!s.Text() || s.width <= 0 || s.lineRepeat <= 0 || s.width > kMaxPicture ||
+      s.height > kMaxPicture) {
+    return false;
+  }
+  t.columns = s.Columns();
+  t.rows = s.Rows();
+  t.cellHeight = s.lineRepeat;
+  t.cells.resize(static_cast<size_t>(t.columns) * t.rows);
+  for (int i = 0; i < 16; ++i) t.colours[i] = dac_.Rgb(attr_.DacIndex(static_cast<uint8_t>(i)));
+  t.blink = attr_.Blink();
+  t.monochrome = attr_.Monochrome();
+  const bool blanked = seq_.ScreenOff() || !attr_.PaletteEnabled();
+  for (int row = 0; row < t.rows; ++row) {
+    for (int col = 0; col < t.columns; ++col) {
+      const uint32_t counter = s.start + static_cast<uint32_t>(row) * s.rowStride + col;
+      const uint32_t planes = vram_.Planes(PlaneOffset(s, counter));
+      TextScreen::Cell& cell = t.cells[static_cast<size_t>(row) * t.columns + col];
+      cell.character = blanked ? ' ' : static_cast<uint8_t>(planes);
+      cell.attribute = blanked ? 0 : static_cast<uint8_t>(planes >> 8);
+    }
+  }
+  for (int set = 0; set < 2; ++set) {
+    const uint32_t base = seq_.FontOffset(set == 1);
+    std::vector<uint8_t>& font = t.fonts[set];
+    font.resize(256 * 32);
+    for (uint32_t i = 0; i < font.size(); ++i) font[i] = vram_.Plane(2, base + i);
+  }
+  // The cursor: on, with a visible shape, and on a cell of the screen.
+  t.cursorShown = false;
+  const uint32_t at = crtc_.CursorLocation();
+  if (!blanked && !crtc_.CursorOff() && crtc_.CursorFirstLine() <= crtc_.CursorLastLine() &&
+      crtc_.CursorFirstLine() < t.cellHeight && at >= s.start && s.rowStride > 0) {
+    const uint32_t offset = at - s.start;
+    const int row = static_cast<int>(offset / s.rowStride);
+    const int col = static_cast<int>(offset % s.rowStride);
+    if (row < t.rows && col < t.columns) {
+      t.cursorShown = true;
+      t.cursorRow = row;
+      t.cursorColumn = col;
+      t.cursorFirstLine = crtc_.CursorFirstLine();
+      t.cursorLastLine = std::min(crtc_.CursorLastLine(), t.cellHeight - 1);
+    }
+  }
+  return true;
+}
+
+std::array<uint8_t, 32> TextScreen::Glyph(const Cell& cell) const {
+  std::array<uint8_t, 32> rows{};
+  const std::vector<uint8_t>& font = fonts[(cell.attribute & 0x08) ? 1 : 0];
+  if (font.size() >= 256 * 32) std::copy_n(font.begin() + cell.character * 32, 32, rows.begin());
+  return rows;
+}
+
 }  // namespace machine

@@ -5,6 +5,7 @@
 
 #include "machine/cp437.h"
 #include "process/colour_correction.h"
+#include "process/colour_correction_rows.h"
 #include "process/image_rows.h"
 #include "store/hooks.h"
 
@@ -15,7 +16,7 @@ void (*RebuildGreyPaletteHook)() = nullptr;
 namespace {
 
 // Rows are read and written in blocks of about this size.
-constexpr int64_t kBlockBytes = 256 * 1024;
+constexpr int64_t kBlockBytes = 64 * 1024;
 
 bool SamePalette(const PaletteArray& a, const PaletteArray& b) {
   return std::equal(a.begin(), a.end(), b.begin(), [](const store::Rgb& x, const store::Rgb& y) {
@@ -23,10 +24,10 @@ bool SamePalette(const PaletteArray& a, const PaletteArray& b) {
   });
 }
 
-// Reads the image's rows in blocks, lets `change` rewrite each row in
-// place and writes the block back where it was.
+// Reads the image's rows in blocks, lets `change` rewrite each block of
+// `rows` rows in place and writes it back where it was.
 template <typename Change>
-bool RewriteRows(const store::ImageDescRecord& d, Change change) {
+bool RewriteBlocks(const store::ImageDescRecord& d, Change change) {
   const int64_t rowBytes = d.BytesPerRow;
   const int32_t rows = d.Height;
   if (rowBytes <= 0 || rows <= 0) return true;
@@ -41,7 +42,7 @@ bool RewriteRows(const store::ImageDescRecord& d, Change change) {
       store::LastErrorText = "Lesefehler"_cp437.Str();
       return false;
     }
-    for (int32_t r = 0; r < n; ++r) change(block.data() + r * rowBytes);
+    change(block.data(), n);
     if (!WriteImageBytes(at, block.data(), bytes)) {
       store::LastErrorText = "Zuwenig EMS/XMS- oder Plattenspeicher."_cp437.Str();
       return false;
@@ -49,6 +50,13 @@ bool RewriteRows(const store::ImageDescRecord& d, Change change) {
   }
   store::ProgressHook(rows, rows);
   return true;
+}
+
+template <typename Change>
+bool RewriteRows(const store::ImageDescRecord& d, Change change) {
+  return RewriteBlocks(d, [&](uint8_t* block, int32_t rows) {
+    for (int32_t r = 0; r < rows; ++r) change(block + int64_t{r} * d.BytesPerRow);
+  });
 }
 
 // Grey pixels of 1 to 8 bits: each value v becomes its corrected grey level
@@ -80,15 +88,6 @@ bool ApplyToGrey(const store::ImageDescRecord& d) {
   });
 }
 
-void MapRgbRow(uint8_t* __restrict p, int32_t pixels, const ChannelTable& r, const ChannelTable& g,
-               const ChannelTable& b) {
-  for (int32_t x = 0; x < pixels; ++x, p += 3) {
-    p[0] = r[p[0]];
-    p[1] = g[p[1]];
-    p[2] = b[p[2]];
-  }
-}
-
 ChannelTable Identity() {
   ChannelTable t;
   for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
@@ -97,17 +96,26 @@ ChannelTable Identity() {
 
 bool ApplyToRgb(const store::ImageDescRecord& d) {
   std::array<ChannelTable, 3> tables;
-  for (int c = 0; c < 3; ++c)
-    tables[c] = CorrectionState.mask >> c & 1 ? CorrectionState.tables[c] : Identity();
+  std::array<ChannelCorrection, 3> values;
+  for (int c = 0; c < 3; ++c) {
+    const bool masked = CorrectionState.mask >> c & 1;
+    tables[c] = masked ? CorrectionState.tables[c] : Identity();
+    values[c] = masked ? CorrectionState.current.channel[c] : ChannelCorrection{};
+  }
   const int chroma = CorrectionState.current.chroma;
-  const LumaTables luma = BuildLumaTables(7);
+  const ChromaMapper chromaMapper(chroma);
   const int32_t pixels = static_cast<int32_t>(std::min<int64_t>(d.Width, d.BytesPerRow / 3));
-  return RewriteRows(d, [&](uint8_t* row) {
-    MapRgbRow(row, pixels, tables[0], tables[1], tables[2]);
-    if (chroma == 256) return;
-    for (int32_t x = 0; x < pixels; ++x) {
-      uint8_t* p = row + 3 * static_cast<size_t>(x);
-      ApplyChroma(p[0], p[1], p[2], chroma, luma);
+  const size_t rowBytes = static_cast<size_t>(pixels) * 3;
+  const RgbRowMapper mapper(tables, values, int64_t{d.Height} * d.BytesPerRow);
+  // Rows without padding are mapped as one run.
+  const bool packed = int64_t{pixels} * 3 == d.BytesPerRow;
+  return RewriteBlocks(d, [&](uint8_t* block, int32_t rows) {
+    const size_t runs = packed ? 1 : static_cast<size_t>(rows);
+    const size_t run = packed ? rowBytes * static_cast<size_t>(rows) : rowBytes;
+    for (size_t r = 0; r < runs; ++r) {
+      uint8_t* bytes = block + r * static_cast<size_t>(d.BytesPerRow);
+      mapper.Map(bytes, run);
+      if (chroma != 256) chromaMapper.Map(bytes, run);
     }
   });
 }

@@ -83,8 +83,4 @@ bool ApplyCorrectionWindow() {
   return process::ApplyCorrectionToImage() || ShowFailure();
 }
 
-bool ApplyPendingCorrectionWindow() {
-  return process::CorrectionPending() && ApplyCorrectionWindow();
-}
-
 }  // namespace ui

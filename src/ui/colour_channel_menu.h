@@ -18,8 +18,5 @@ bool BuildHistogramWindow();
 // The correction made part of the image in the window
 // "Graustufen-/Farbkorrektur"; a failure is shown there.
 bool ApplyCorrectionWindow();
-// The same, only when a channel's values differ from neutral; true when the
-// image changed.
-bool ApplyPendingCorrectionWindow();
 
 }  // namespace ui

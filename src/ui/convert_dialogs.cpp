@@ -5,6 +5,8 @@
 
 #include "display/palette.h"
 #include "machine/cp437.h"
+#include "process/colour_correction.h"
+#include "process/colour_correction_apply.h"
 #include "process/convert.h"
 #include "process/image_rows.h"
 #include "store/channels.h"
@@ -102,6 +104,7 @@ bool ToGreyDialog() {
     InputLong("(mögl. Werte: 4, 6 und 8)"_cp437, n, cancelled);
     if (cancelled || (n != 4 && n != 6 && n != 8)) return false;
     WriteLine("Bild wird bearbeitet...");
+    process::ApplyPendingCorrection();
     if (!process::HalftoneToGrey(d, static_cast<int>(n))) return Failed();
     return Changed();
   }
@@ -112,6 +115,8 @@ bool ToGreyDialog() {
     return false;
   }
   WriteLine("Moment bitte...");
+  // The grey levels are those of the colours the correction shows.
+  process::ApplyPendingCorrection();
   if (!process::ColourToGrey(d)) return Failed();
   return Changed();
 }
@@ -124,7 +129,12 @@ bool ToTrueColourDialog() {
     return false;
   }
   WriteLine("Moment bitte...");
+  process::ApplyPendingCorrection();
   if (!process::ToTrueColour(store::ImageDesc)) return Failed();
+  // The colours written are the corrected ones; what is left of the
+  // correction (a chrominance alone) goes.
+  process::ResetCorrection();
+  process::SaveUnchangedPalette();
   return Changed();
 }
 

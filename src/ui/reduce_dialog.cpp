@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "machine/cp437.h"
+#include "process/colour_correction_apply.h"
 #include "process/colour_reduce.h"
 #include "store/channels.h"
 #include "store/files.h"
@@ -115,6 +116,8 @@ void RunReduce(bool& changed) {
   ReduceSettings.method = static_cast<uint8_t>(method);
   ReduceSettings.diffusion = static_cast<uint8_t>(diffusion);
   WriteLine("Bild wird konvertiert...");
+  // The palette is chosen for the colours the correction shows.
+  if (process::ApplyPendingCorrection()) changed = true;
   if (process::ReduceImage(code, static_cast<process::Diffusion>(diffusion),
                            ReduceSettings.startIndex, ReduceSettings.colourCount,
                            ReduceSettings.paletteFile)) {

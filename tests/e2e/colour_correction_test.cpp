@@ -11,11 +11,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "configured_home.h"
+#include "host/png.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -23,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tiff {
-  uint16_t photometric = 0, bits = 0;
-  std::vector<uint8_t> pixels;             // one byte per pixel
+  uint16_t photometric = 0, bits = 0, samples = 1;
+  std::vector<uint8_t> pixels;             // one byte per sample
   std::vector<uint16_t> red, green, blue;  // the colour map, if any
 };
 
@@ -77,6 +79,7 @@ class CorrectionFromTheViewLoop : public ::testing::Test {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric);
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &t.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samples);
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
       const size_t n = size_t{1} << t.bits;
@@ -85,7 +88,7 @@ class CorrectionFromTheViewLoop : public ::testing::Test {
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
     for (uint32_t y = 0; y < h; ++y) {
       if (TIFFReadScanline(tif, row.data(), y) != 1) break;
-      for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t x = 0; x < w * t.samples; ++x)
         t.pixels.push_back(t.bits == 8 ? row[x] : (row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
     }
     TIFFClose(tif);
@@ -170,6 +173,79 @@ TEST_F(CorrectionFromTheViewLoop, PaletteImagesSaveTheCorrectedColourMapAndTheir
         EXPECT_EQ((*maps[ch][1])[i] >> 8, want) << "channel " << ch << " entry " << i;
       }
   }
+}
+
+// A conversion takes the colours the correction shows, once: a correction
+// left pending after it would be applied a second time when saving.
+TEST_F(CorrectionFromTheViewLoop, ConversionsTakeThePendingCorrectionAlong) {
+  Make("-size 64x48 gradient:black-white -depth 8 -type Grayscale", "grey.tif");
+  const Tiff grey = Read("GREY.TIF");
+  ASSERT_EQ(Run("grey.tif", "+++W" + SaveAs("TRUE.TIF")), 0);
+  const Tiff rgb = Read("TRUE.TIF");
+  ASSERT_EQ(rgb.samples, 3);
+  ASSERT_EQ(rgb.pixels.size(), grey.pixels.size() * 3);
+  int wrong = 0;
+  for (size_t i = 0; i < rgb.pixels.size(); ++i)
+    wrong += rgb.pixels[i] != std::min(255, grey.pixels[i / 3] + 12);
+  EXPECT_EQ(wrong, 0);
+
+  Make("rose: -resize 60x40! -colors 16 -depth 4 -type Palette", "pal.tif");
+  const Tiff palette = Read("PAL.TIF");
+  ASSERT_EQ(Run("pal.tif", "-s-G" + SaveAs("GREYED.TIF")), 0);
+  const Tiff greyed = Read("GREYED.TIF");
+  ASSERT_EQ(greyed.pixels.size(), palette.pixels.size());
+  wrong = 0;
+  for (size_t i = 0; i < greyed.pixels.size(); ++i) {
+    const size_t e = palette.pixels[i];
+    auto darker = [](uint16_t c) { return std::max(0, (c >> 8) - 8); };
+    const double y = 0.299 * darker(palette.red[e]) + 0.587 * darker(palette.green[e]) +
+                     0.114 * darker(palette.blue[e]);
+    wrong += greyed.pixels[i] != std::lround(y);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The screen shows each step at once through the palette loaded into the
+// DAC, and the toggle shows the image as loaded again.
+TEST_F(CorrectionFromTheViewLoop, TheScreenFollowsEachStep) {
+  Make("-size 64x48 'xc:gray(100)' -depth 8 -type Grayscale", "flat.tif");
+  auto snap = [&](const char* name) { return "{snap " + (dir_.Path() / name).string() + "}"; };
+  ASSERT_EQ(Run("flat.tif", snap("a.png") + "+++++" + snap("b.png") + "." + snap("c.png") + "." +
+                                snap("d.png") + SaveAs("FLAT2.TIF")),
+            0);
+  auto centre = [&](const char* name) {
+    machine::Frame f;
+    EXPECT_TRUE(host::ReadPng((dir_.Path() / name).string(), f)) << name;
+    return f.pixels.empty() ? 0u : f.pixels[f.pixels.size() / 2 + f.width / 2] & 0xFF;
+  };
+  const uint32_t loaded = centre("a.png"), corrected = centre("b.png");
+  // Through the 6-bit DAC: 100 and 120 come out within a step of 4.
+  EXPECT_NEAR(static_cast<int>(loaded), 100, 4);
+  EXPECT_NEAR(static_cast<int>(corrected), 120, 4);
+  EXPECT_EQ(centre("c.png"), loaded);
+  EXPECT_EQ(centre("d.png"), corrected);
+
+  // "I": the image mirrored through its curve, and the black surround
+  // (drawn with the entry nearest to black, which turned white) becomes
+  // white with it.
+  ASSERT_EQ(Run("flat.tif", "I" + snap("i.png") + SaveAs("FLAT3.TIF")), 0);
+  machine::Frame f;
+  ASSERT_TRUE(host::ReadPng((dir_.Path() / "i.png").string(), f));
+  EXPECT_NEAR(static_cast<int>(f.pixels[f.pixels.size() / 2 + f.width / 2] & 0xFF), 156, 4);
+  EXPECT_EQ(f.pixels[0] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// A correction left unapplied on one image (leaving it without saving)
+// does not follow into the next image's save.
+TEST_F(CorrectionFromTheViewLoop, EachImageStartsWithoutACorrection) {
+  Make("-size 64x48 'xc:gray(100)' -depth 8 -type Grayscale", "flat.tif");
+  Make("-size 64x48 'xc:gray(60)' -depth 8 -type Grayscale", "dark.tif");
+  std::ofstream(dir_.Path() / "pics" / "list.lst") << "FLAT.TIF\r\nDARK.TIF\r\n";
+  ASSERT_EQ(Run("@list.lst", "+++{Esc}N" + SaveAs("DARK2.TIF")), 0);
+  const Tiff saved = Read("DARK2.TIF");
+  ASSERT_FALSE(saved.pixels.empty());
+  EXPECT_EQ(saved.pixels.front(), 60);
+  EXPECT_EQ(saved.pixels.back(), 60);
 }
 
 TEST_F(CorrectionFromTheViewLoop, BilevelImagesRefuseTheSteps) {

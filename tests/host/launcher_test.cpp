@@ -105,14 +105,14 @@ TEST(LauncherTest, BadSettingsEndTheBinaryWithCode2BeforeTheProgramRuns) {
       {"QUOLL_KEYS='ab{Bogus}'", "{Bogus}"},
       {"QUOLL_ADAPTER=et9000", "QUOLL_ADAPTER"},
       {"QUOLL_HEAP=lots", "QUOLL_HEAP"},
-      {"QUOLL_DISPLAY=terminal", "QUOLL_DISPLAY"},
+      {"QUOLL_DISPLAY=terminal", "QUOLL_DISPLAY=terminal: standard input is no terminal"},
       {"QUOLL_DISPLAY=window", "QUOLL_DISPLAY=window"},  // no display to open
   };
   for (const auto& [setting, message] : cases) {
     SCOPED_TRACE(setting);
     std::string cmd =
         std::string("env -u DISPLAY -u WAYLAND_DISPLAY QUOLL_DISPLAY=none QUOLL_HOME=") + dir +
-        "/home " + setting + " " + QUOLL_BINARY + " >" + dir + "/out 2>" + dir + "/err";
+        "/home " + setting + " " + QUOLL_BINARY + " </dev/null >" + dir + "/out 2>" + dir + "/err";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);

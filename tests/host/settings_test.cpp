@@ -69,11 +69,39 @@ TEST(SettingsTest, DefaultsAndGoodValues) {
   EXPECT_EQ(s.config.deviceSinks.at("COM2"), dir + "/com2.out");
 }
 
+// The default never picks the terminal for a run without one, nor for a
+// scripted run (tests, the README's headless example).
+TEST(SettingsTest, DisplayChoiceOfTheDefault) {
+  struct Case {
+    DisplayChoice wanted;
+    bool display, terminal, script;
+    DisplayChoice got;
+  };
+  const Case cases[] = {
+      {DisplayChoice::kAuto, true, true, false, DisplayChoice::kWindow},
+      {DisplayChoice::kAuto, false, true, false, DisplayChoice::kTerminal},
+      {DisplayChoice::kAuto, false, true, true, DisplayChoice::kNone},
+      {DisplayChoice::kAuto, false, false, false, DisplayChoice::kNone},
+      {DisplayChoice::kTerminal, true, false, true, DisplayChoice::kTerminal},
+      {DisplayChoice::kNone, true, true, false, DisplayChoice::kNone},
+      {DisplayChoice::kWindow, false, true, false, DisplayChoice::kWindow},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveDisplay(c.wanted, c.display, c.terminal, c.script), c.got)
+        << static_cast<int>(c.wanted) << c.display << c.terminal << c.script;
+  }
+  FakeEnv env;
+  env.vars = {{"QUOLL_DISPLAY", "terminal"}, {"QUOLL_HOME", TempDir() + "/home"}};
+  HostSettings s;
+  std::string error;
+  ASSERT_TRUE(ReadSettings(env.Lookup(), s, error)) << error;
+  EXPECT_EQ(s.display, DisplayChoice::kTerminal);
+}
+
 TEST(SettingsTest, BadValuesAreRefusedWithTheirName) {
   std::string dir = TempDir();
   const std::pair<std::map<std::string, std::string>, const char*> cases[] = {
       {{{"QUOLL_DISPLAY", "tv"}}, "QUOLL_DISPLAY"},
-      {{{"QUOLL_DISPLAY", "terminal"}}, "not built yet"},
       {{{"QUOLL_KEYS", "x{Nope}"}}, "unknown name {Nope}"},
       {{{"QUOLL_KEYS_FILE", dir + "/missing"}}, "QUOLL_KEYS_FILE"},
       {{{"QUOLL_KEYS", "a"}, {"QUOLL_KEYS_FILE", dir}}, "both"},

@@ -5,40 +5,11 @@
 #include <string>
 
 #include "host/half_block_reader.h"
+#include "host/picture_frames.h"
 #include "host/terminal_picture_scale.h"
 
 namespace host {
 namespace {
-
-machine::Frame MakeFrame(int w, int h, double aspect, std::vector<uint32_t> pixels) {
-  machine::Frame f;
-  f.width = w;
-  f.height = h;
-  f.displayAspect = aspect;
-  f.pixels = std::move(pixels);
-  return f;
-}
-
-// Colours in every channel, a different one at each pixel.
-machine::Frame Pattern(int w, int h, double aspect) {
-  std::vector<uint32_t> pixels;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t r = (x * 255) / std::max(w - 1, 1), g = (y * 255) / std::max(h - 1, 1);
-      const uint32_t b = ((x * 7 + y * 13) * 11) & 0xFF;
-      pixels.push_back((r << 16) | (g << 8) | b);
-    }
-  }
-  return MakeFrame(w, h, aspect, pixels);
-}
-
-size_t Count(const std::string& haystack, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++n;
-  return n;
-}
 
 // --- fitting and scaling -------------------------------------------------
 
@@ -89,6 +60,15 @@ TEST(ScaleNearestTest, TakesThePixelUnderEachCentreAndNoOtherColour) {
   EXPECT_EQ(ScaleNearest(row, 8, 1).pixels, (std::vector<uint32_t>{1, 1, 2, 2, 3, 3, 4, 4}));
   const machine::Frame column = MakeFrame(1, 3, 1.0, {5, 6, 7});
   EXPECT_EQ(ScaleNearest(column, 1, 2).pixels, (std::vector<uint32_t>{5, 7}));
+}
+
+TEST(ComposeAreaTest, PutsTheScaledPictureInItsBoxWithBlackAround) {
+  const machine::Frame frame = MakeFrame(2, 1, 2.0, {0x111111, 0x222222});
+  const machine::Frame area = ComposeArea(frame, 4, 4, ScaleNearest);
+  EXPECT_EQ(area.pixels, (std::vector<uint32_t>{0, 0, 0, 0,                              //
+                                                0x111111, 0x111111, 0x222222, 0x222222,  //
+                                                0x111111, 0x111111, 0x222222, 0x222222,  //
+                                                0, 0, 0, 0}));
 }
 
 TEST(ScaleTest, AFrameWithoutAllItsPixelsScalesToBlack) {
@@ -233,6 +213,52 @@ TEST(HalfBlocksTest, SurvivesDegenerateInput) {
           ReadHalfBlocks(bytes, std::max(g.columns, 1), std::max(g.rows, 1));
       for (uint32_t p : screen.pixels) EXPECT_EQ(p, 0u);
     }
+  }
+}
+
+// A frame that fills 80 x 24 cells exactly: one pixel per half-cell.
+machine::Frame ScreenFrame() { return Pattern(80, 48, 80.0 / 48); }
+
+TEST(HalfBlockPainterTest, SendsTheWholePictureFirstAndNothingWhenNothingChanged) {
+  const CellGeometry g{80, 24, 0, 0};
+  HalfBlockPainter painter;
+  EXPECT_EQ(painter.Paint(ScreenFrame(), g),
+            EncodePicture(ScreenFrame(), PictureProtocol::kHalfBlocks, g));
+  EXPECT_EQ(painter.Paint(ScreenFrame(), g), "");
+  // Another geometry, or a screen that was drawn over, takes it all again.
+  const CellGeometry wider{100, 24, 0, 0};
+  EXPECT_EQ(painter.Paint(ScreenFrame(), wider),
+            EncodePicture(ScreenFrame(), PictureProtocol::kHalfBlocks, wider));
+  painter.Forget();
+  EXPECT_EQ(painter.Paint(ScreenFrame(), wider),
+            EncodePicture(ScreenFrame(), PictureProtocol::kHalfBlocks, wider));
+}
+
+TEST(HalfBlockPainterTest, SendsOnlyTheCellsThatChanged) {
+  struct Case {
+    std::vector<std::pair<int, int>> changed;  // pixels, one per half-cell
+    size_t moves;                              // cursor positionings expected
+  } cases[] = {
+      {{{10, 5}}, 1},
+      {{{10, 4}, {10, 5}}, 1},           // both halves of one cell
+      {{{10, 5}, {13, 5}}, 1},           // a short gap is written again
+      {{{10, 5}, {30, 5}}, 2},           // a long one is jumped
+      {{{0, 0}, {79, 47}}, 2},           // the corners
+      {{{5, 10}, {5, 12}, {5, 14}}, 3},  // one per row
+  };
+  const CellGeometry g{80, 24, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.changed));
+    HalfBlockPainter painter;
+    const std::string first = painter.Paint(ScreenFrame(), g);
+    machine::Frame next = ScreenFrame();
+    for (auto [x, y] : c.changed) next.pixels[size_t(y) * 80 + x] ^= 0x808080;
+    const std::string update = painter.Paint(next, g);
+    EXPECT_EQ(Count(update, "H"), c.moves);
+    EXPECT_LT(update.size(), 100u * c.changed.size());
+    // The update on top of the first picture shows the new frame.
+    EXPECT_EQ(ReadHalfBlocks(first + update, 80, 24).pixels,
+              ReadHalfBlocks(EncodePicture(next, PictureProtocol::kHalfBlocks, g), 80, 24).pixels);
   }
 }
 

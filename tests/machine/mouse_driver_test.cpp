@@ -90,6 +90,24 @@ TEST(MouseDriverTest, MotionCountersAreMickeysSinceTheLastReadAndMoveThePointerB
   EXPECT_EQ(static_cast<int16_t>(Call(m, 0x000B).cx), -29996);
 }
 
+TEST(MouseDriverTest, AbsoluteMoveGoesThereInsideTheRangeAndCountsItsMickeys) {
+  Machine m(WithMouse(true));
+  Call(m, 0x0000);  // at 320, 100
+  m.Mouse().MoveTo(100, 40);
+  Registers r = Call(m, 0x0003);
+  EXPECT_EQ(r.cx, 100);
+  EXPECT_EQ(r.dx, 40);
+  r = Call(m, 0x000B);  // 8 mickeys per 8 pixels across, 16 down
+  EXPECT_EQ(static_cast<int16_t>(r.cx), -220);
+  EXPECT_EQ(static_cast<int16_t>(r.dx), -120);
+  Call(m, 0x0008, 0, 10, 50);
+  m.Mouse().MoveTo(-5, 300);
+  r = Call(m, 0x0003);
+  EXPECT_EQ(r.cx, 0);
+  EXPECT_EQ(r.dx, 50);
+  EXPECT_EQ(static_cast<int16_t>(Call(m, 0x000B).cx), -100);
+}
+
 TEST(MouseDriverTest, RangesAndPositionAreKeptInside) {
   Machine m(WithMouse(true));
   Call(m, 0x0000);

@@ -144,5 +144,46 @@ TEST_F(VgaTextRenderTest, PaletteAndDacChangesShowInTheText) {
   EXPECT_EQ(Int10(0x1008).BH(), 0x05);
 }
 
+// The cells a terminal front end draws: characters, attributes, colours
+// through palette and DAC, the blink mode, the cursor and the font as the
+// program left it.
+TEST_F(VgaTextRenderTest, TextScreenCellsCarryWhatTheScreenShows) {
+  PutCell(0, 0, 'Q', 0x1E);
+  PutCell(24, 79, 0xDB, 0x9C);
+  Int10(0x0200, 0, 0, 0x0305);  // row 3, column 5
+  OpenFontPlane();
+  for (int i = 0; i < 16; ++i) pc.Mem().Write8(0xA0000 + 'Z' * 32 + i, 0xFF);
+  RestoreText();
+  Int10(0x1000, 0x3F01);                  // attribute colour 1 -> DAC 3Fh
+  Int10(0x1010, 0x003F, 0x0000, 0x2000);  // DAC 3Fh = (32, 0, 0)
+
+  TextScreen t;
+  ASSERT_TRUE(pc.Adapter().ReadTextScreen(t));
+  EXPECT_EQ(t.columns, 80);
+  EXPECT_EQ(t.rows, 25);
+  EXPECT_EQ(t.cellHeight, 16);
+  EXPECT_EQ(t.cells[0], (TextScreen::Cell{'Q', 0x1E}));
+  EXPECT_EQ(t.cells[24 * 80 + 79], (TextScreen::Cell{0xDB, 0x9C}));
+  EXPECT_EQ(t.colours[1], 0x820000u);
+  EXPECT_EQ(t.colours[14], kYellow);
+  EXPECT_TRUE(t.blink);
+  ASSERT_TRUE(t.cursorShown);
+  EXPECT_EQ(t.cursorRow, 3);
+  EXPECT_EQ(t.cursorColumn, 5);
+  EXPECT_EQ(t.cursorFirstLine, 13);
+  EXPECT_EQ(t.cursorLastLine, 14);
+  EXPECT_EQ(t.Glyph({'Z', 0x07})[3], 0xFF);
+  EXPECT_EQ(t.Glyph({'A', 0x07})[5], kTextFont8x16['A' * 16 + 5]);
+
+  Int10(0x1003, 0x0000);     // intensity instead of blinking
+  Int10(0x0100, 0, 0x2000);  // cursor off
+  ASSERT_TRUE(pc.Adapter().ReadTextScreen(t));
+  EXPECT_FALSE(t.blink);
+  EXPECT_FALSE(t.cursorShown);
+
+  Int10(0x0013);  // graphics: no cells
+  EXPECT_FALSE(pc.Adapter().ReadTextScreen(t));
+}
+
 }  // namespace
 }  // namespace machine

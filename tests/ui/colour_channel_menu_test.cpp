@@ -131,9 +131,8 @@ TEST_F(ChannelChoice, GreyImagesChooseWithoutAMenu) {
 TEST_F(ChannelChoice, ApplyingThroughTheWindowRewritesTheImageAndGivesTheScreenBack) {
   Image(1, 8, 100, 0, 0);
   const machine::Frame before = gm_.Snap();
-  EXPECT_FALSE(ui::ApplyPendingCorrectionWindow());  // nothing pending
   process::AdjustBrightness(+1);
-  ASSERT_TRUE(ui::ApplyPendingCorrectionWindow());
+  ASSERT_TRUE(ui::ApplyCorrectionWindow());
   EXPECT_EQ(gm_.Snap().pixels, before.pixels);
   uint8_t pixel = 0;
   ASSERT_TRUE(process::ReadImageBytes(5, &pixel, 1));
