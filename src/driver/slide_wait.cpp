@@ -24,12 +24,9 @@ int32_t Until(int32_t from, int32_t to) {
 }  // namespace
 
 uint8_t SlideWait() {
-  machine::Machine& m = machine::Machine::Current();
   if (WaitLeft >= 0) {
-    while (!store::BiosKeyPressed() && Until(store::TimeHundredths(), WaitDeadline) > 0) {
-      machine::Registers idle;
-      m.Intr(0x28, idle);
-    }
+    while (!store::BiosKeyPressed() && Until(store::TimeHundredths(), WaitDeadline) > 0)
+      store::WaitIdle();
     if (!store::BiosKeyPressed()) return store::chr::kEsc;
   }
   uint8_t key = store::BiosReadKey();

@@ -4,7 +4,7 @@
 // its exit chain with exit code 3, so a scripted run never hangs. A program
 // that waits by polling alone (int 16h 01h in a loop, no idle call) is
 // taken as waiting once the machine sees it poll with nothing done between
-// (Machine::kQuietKeyPolls).
+// (Machine::kQuietKeyPolls), unless it has made a DOS idle call before.
 #pragma once
 
 #include "host/key_script.h"

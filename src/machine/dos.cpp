@@ -35,8 +35,14 @@ DosServices::DosServices(Machine& machine)
 }
 
 void DosServices::Int2F(Registers& regs) {
-  // The multiplex interrupt answers only the title call; every other
-  // function finds nothing installed (AL unchanged).
+  // The multiplex interrupt answers the time-slice release (a program's
+  // idle call, as int 28h) and the title call; every other function finds
+  // nothing installed (AL unchanged).
+  if (regs.ax == 0x1680) {
+    machine_.Idle(IdleKind::kDosIdle);
+    regs.SetAL(0);  // released
+    return;
+  }
   if (regs.ax != 0x168E || regs.dx != 0) return;
   constexpr uint32_t kTitleMax = 79;
   Dpmi& dpmi = machine_.DpmiHost();

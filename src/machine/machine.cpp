@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "machine/bios_clock.h"
 #include "machine/adapters.h"
+#include "machine/bios_clock.h"
 #include "machine/dos.h"
 #include "machine/fault.h"
 #include "machine/keyboard.h"
@@ -46,11 +46,14 @@ Segment Machine::RealSegment(uint16_t segment) {
   return Selector(dpmi_->SegmentToDescriptor(segment));
 }
 
-Segment Machine::Selector(uint16_t selector) { return Segment(memory_, dpmi_->DescriptorOf(selector)); }
+Segment Machine::Selector(uint16_t selector) {
+  return Segment(memory_, dpmi_->DescriptorOf(selector));
+}
 
 void Machine::Terminate(int code) { throw ProgramTerminated(code); }
 
 void Machine::Idle(IdleKind kind) {
+  if (kind == IdleKind::kDosIdle) idleAnnounced_ = true;
   clock_.OnIdle();
   biosClock_->Refresh();
   if (host_) {
@@ -71,7 +74,7 @@ void Machine::PolledForKey(bool keyWaiting) {
   // A poll after work (a row drawn) is no sign of waiting, but it does not
   // start the count again either: a wait that blinks a cursor now and then
   // is still a wait.
-  if (!quiet) return;
+  if (!quiet || idleAnnounced_) return;
   if (quietKeyPolls_ < kQuietKeyPolls) {
     ++quietKeyPolls_;
     return;

@@ -80,11 +80,15 @@ class Machine {
   // had nothing but polling between them.
   uint64_t Activity() const { return memory_.VideoWrites() + ports_.Writes() + activity_; }
   void NoteActivity() { ++activity_; }
-  // Int 16h status calls report here. After kQuietKeyPolls empty polls with
-  // no activity since the poll before (counted since a key was last there),
-  // the program is taken as waiting for a key, and each further such poll
-  // idles (IdleKind::kKeyPoll): a window sleeps until the next event, a key
-  // script types its next key.
+  // Int 16h status calls report here. A program that waits by polling
+  // alone is taken as waiting after kQuietKeyPolls empty polls with no
+  // activity since the poll before (counted since a key was last there);
+  // each further such poll idles (IdleKind::kKeyPoll): a window sleeps until
+  // the next event, a key script types its next key. Once the program has
+  // announced an idle (int 28h, int 2Fh AX=1680h), it is known to say when
+  // it waits, and status polls are never taken as a wait again: a long job
+  // that checks for an abort key between invisible steps (the image store,
+  // computing) runs on without idling.
   static constexpr int kQuietKeyPolls = 1000;
   void PolledForKey(bool keyWaiting);
   // A read of the real clock (DOS time, BIOS ticks) or of the retrace bit
@@ -133,6 +137,7 @@ class Machine {
   uint64_t activity_ = 0;
   uint64_t pollActivity_ = 0;  // Activity() at the last key poll
   int quietKeyPolls_ = 0;
+  bool idleAnnounced_ = false;                // the program has made a DOS idle call
   uint64_t timePollActivity_ = ~uint64_t{0};  // Activity() at the last time poll
 };
 

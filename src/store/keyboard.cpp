@@ -46,6 +46,11 @@ bool Enhanced() { return (BiosData().Read8(kKeyboardStatus3) & kEnhancedKeyboard
 
 }  // namespace
 
+void WaitIdle() {
+  machine::Registers idle;
+  machine::Machine::Current().Intr(0x28, idle);
+}
+
 bool BiosKeyPressed() {
   machine::Registers r;
   r.ax = Enhanced() ? 0x1100 : 0x0100;
@@ -60,10 +65,7 @@ uint8_t BiosReadKey() {
     return scan;
   }
   machine::Machine& m = machine::Machine::Current();
-  while (!BiosKeyPressed()) {
-    machine::Registers idle;
-    m.Intr(0x28, idle);
-  }
+  while (!BiosKeyPressed()) WaitIdle();
   machine::Registers r;
   const bool enhanced = Enhanced();
   r.ax = enhanced ? 0x1000 : 0x0000;

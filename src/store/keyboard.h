@@ -22,6 +22,12 @@ extern bool KeysPlayed;
 // they were recorded for instead of stopping a redraw.
 bool DrawingStopKeyPressed();
 
+// What every wait for a key or a button does between its polls: the DOS
+// idle call (int 28h), which tells the machine that the program waits (a
+// window sleeps until the next event, a key script types its next key).
+// Loops that work between their key checks never call it.
+void WaitIdle();
+
 // Int 16h function 01h (11h with an enhanced keyboard): a key is waiting.
 bool BiosKeyPressed();
 // A pending scan code first; otherwise idles (int 28h) until a key is

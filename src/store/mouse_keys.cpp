@@ -48,17 +48,12 @@ void Motion(int& dx, int& dy) {
   dy = static_cast<int16_t>(r.dx);
 }
 
-void DosIdle() {
-  machine::Registers r;
-  Pc().Intr(0x28, r);
-}
-
 // Waits while the buttons stay as `held` says and returns the state that
 // ended the wait.
 template <class Held>
 int WaitButtons(Held held) {
   int b;
-  while (held(b = Buttons())) DosIdle();
+  while (held(b = Buttons())) WaitIdle();
   return b;
 }
 
@@ -118,7 +113,7 @@ void KeyboardHook(machine::Registers& regs) {
       probe.SetAH(check);
       Pc().Intr(0x16, probe);
       if (!probe.Zero()) break;
-      DosIdle();
+      WaitIdle();
     }
   }
   PollMouse();

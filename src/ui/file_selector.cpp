@@ -343,8 +343,7 @@ class Selector {
           next = now + kTickerStepHundredths;
         }
       }
-      machine::Registers r;
-      Pc().Intr(0x28, r);
+      store::WaitIdle();
     }
     return ReadKey(extended);
   }

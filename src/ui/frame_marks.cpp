@@ -69,8 +69,7 @@ class XorPen {
 };
 
 void WaitForKey() {
-  while (!store::KeyPressedHook()) {
-  }
+  while (!store::KeyPressedHook()) store::WaitIdle();
 }
 
 bool ShiftHeld() {

@@ -207,6 +207,7 @@ int16_t RunMenu(int flags, bool vertical, int count, const uint8_t* enabled, con
     while (pointer && !store::KeyPressedHook()) {
       buttons = MenuPointerPoll(mx, my);
       if (buttons != 0) break;
+      store::WaitIdle();
     }
     if (buttons != 0) {
       while (MenuPointerPoll(mx, my) != 0) {

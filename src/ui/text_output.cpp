@@ -106,6 +106,7 @@ void BlinkCursor(int x, int y) {
       InvertBar(x, y);
       inverted = !inverted;
     }
+    store::WaitIdle();
   }
   if (inverted) InvertBar(x, y);
 }
