@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/tiff_test_support.h"
+#include "image_tiff.h"
 #include "print/raster_test_support.h"
 #include "process/image_store_fixture.h"
 #include "store/image_desc.h"
@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 using print_testing::Dots;
 using print_testing::ReferenceDots;
 using process_testing::Image;
-using process_testing::PackRow;
 using process_testing::RandomImage;
 
 class LongJobsHeadless : public ::testing::Test {
@@ -35,18 +34,7 @@ class LongJobsHeadless : public ::testing::Test {
   fs::path Pics() const { return dir_.Path() / "pics"; }
 
   void WriteTiff(const std::string& name, const Image& image) {
-    std::vector<uint8_t> data;
-    for (int32_t y = 0; y < image.height; ++y) {
-      const auto row = PackRow(image, y);
-      data.insert(data.end(), row.begin(), row.end());
-    }
-    tiff_testing::TiffBuilder b;
-    b.Image(image.width, image.height, image.bits, image.samples, image.samples == 3 ? 2 : 1, data);
-    b.Rational(282, 300, 1).Rational(283, 300, 1);
-    const std::vector<uint8_t> bytes = b.Build();
-    std::ofstream(Pics() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    e2e::WriteImageTiff(Pics() / name, image);
   }
 
   // libtiff's reading of a saved file: the samples of every row, or an

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "configured_home.h"
-#include "formats/tiff_test_support.h"
+#include "image_tiff.h"
 #include "print/pcl_decoder.h"
 #include "print/print_test_support.h"
 #include "print/raster_test_support.h"
@@ -28,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using process_testing::Image;
-using process_testing::PackRow;
 using process_testing::RandomImage;
 
 class RasterFromTheShell : public ::testing::Test {
@@ -40,18 +39,7 @@ class RasterFromTheShell : public ::testing::Test {
   fs::path Pics() const { return dir_.Path() / "pics"; }
 
   void WriteTiff(const std::string& name, const Image& image) {
-    std::vector<uint8_t> data;
-    for (int32_t y = 0; y < image.height; ++y) {
-      const auto row = PackRow(image, y);
-      data.insert(data.end(), row.begin(), row.end());
-    }
-    tiff_testing::TiffBuilder b;
-    b.Image(image.width, image.height, image.bits, image.samples, image.samples == 3 ? 2 : 1, data);
-    b.Rational(282, 300, 1).Rational(283, 300, 1);
-    const std::vector<uint8_t> bytes = b.Build();
-    std::ofstream(Pics() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    e2e::WriteImageTiff(Pics() / name, image);
   }
 
   // The printer on the port (0 = print file), A4.
