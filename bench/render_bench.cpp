@@ -3,11 +3,12 @@
 // 1024 x 768 x 8 (dithered to the colour cube). Each drawing is set against
 // two baselines measured in the same run: reading the source rows the view
 // needs from the store (counter x_read; goal <= 2 for the whole image) and
-// a memcpy of the destination frame's bytes (counter x_memcpy).
-// BM_RowPipeline does the same reads, stretches and conversions (one pass
-// through a column map when the width changes, as the drawing does) without
-// writing the screen, which separates the program's share from the time the
-// emulated adapter takes to store the bytes written to its window.
+// a memcpy of the destination frame's bytes (counter x_memcpy); the reads
+// are timed beside every drawing, and each counter is the ratio of the two
+// minima. BM_RowPipeline reads the rows through the channel and stretches
+// and converts them (one pass through a column map when the width changes)
+// without writing the screen; the drawing itself takes rows that lie in the
+// store's memory in place and converts them straight into video memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -142,14 +143,17 @@ void ReadSourceRows(const display::ImageView& view, std::vector<uint8_t>& buffer
 }
 
 template <typename F>
+double Seconds(F f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return took.count();
+}
+
+template <typename F>
 double BestSeconds(int repetitions, F f) {
   double best = 1e30;
-  for (int i = 0; i < repetitions; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
+  for (int i = 0; i < repetitions; ++i) best = std::min(best, Seconds(f));
   return best;
 }
 
@@ -163,7 +167,6 @@ void BM_DrawImageView(benchmark::State& state) {
   }
   const display::ImageView view = MakeView(whole);
   std::vector<uint8_t> rowBuffer(3 * kWidth);
-  const double readSeconds = BestSeconds(5, [&] { ReadSourceRows(view, rowBuffer); });
   const size_t frameBytes = size_t{1024} * 768 * (depth == 24 ? 3 : 1);
   std::vector<uint8_t> from(frameBytes, 1), to(frameBytes);
   const double copySeconds = BestSeconds(20, [&] {
@@ -171,12 +174,14 @@ void BM_DrawImageView(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
   });
 
-  double drawSeconds = 1e30;
+  // The reads are timed beside every drawing, so that both minima see the
+  // same load on the machine.
+  double drawSeconds = 1e30, readSeconds = 1e30;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    display::DrawImageView(view, false);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    drawSeconds = std::min(drawSeconds, took.count());
+    drawSeconds = std::min(drawSeconds, Seconds([&] { display::DrawImageView(view, false); }));
+    state.PauseTiming();
+    readSeconds = std::min(readSeconds, Seconds([&] { ReadSourceRows(view, rowBuffer); }));
+    state.ResumeTiming();
   }
   state.counters["x_read"] = drawSeconds / readSeconds;
   state.counters["x_memcpy"] = drawSeconds / copySeconds;
@@ -193,8 +198,7 @@ void BM_RowPipeline(benchmark::State& state) {
     return;
   }
   const display::ImageView view = MakeView(whole);
-  std::vector<uint8_t> source(3 * kWidth), out(3 * kWidth + 8);
-  const double readSeconds = BestSeconds(5, [&] { ReadSourceRows(view, source); });
+  std::vector<uint8_t> source(3 * kWidth), out(3 * kWidth + 8), scratch(3 * kWidth + 8);
   const display::RowConversion how{
       24, depth, display::CurrentMode.blueFirst,
       reinterpret_cast<const uint8_t*>(display::Screen.conversionPalette.data())};
@@ -203,8 +207,11 @@ void BM_RowPipeline(benchmark::State& state) {
     columns[k] = 3 * process::StretchSourcePixel(k, view.SourceWidth, view.DestWidth);
   const bool mapped = view.SourceWidth != view.DestWidth;
   const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
-  double pipelineSeconds = 1e30;
+  double pipelineSeconds = 1e30, readSeconds = 1e30;
   for (auto _ : state) {
+    state.PauseTiming();
+    readSeconds = std::min(readSeconds, Seconds([&] { ReadSourceRows(view, source); }));
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < view.DestHeight; ++k) {
       const int64_t row =
@@ -215,8 +222,10 @@ void BM_RowPipeline(benchmark::State& state) {
       uint32_t got = 0;
       channel.ChannelRead(source.data(), static_cast<uint32_t>(3 * view.SourceWidth), got);
       const display::ConvertedRow converted =
-          mapped ? display::ConvertMappedRgbRow(how, view.DestX, view.DestY + k, view.DestWidth,
-                                                source.data(), columns.data(), out.data())
+          mapped ? display::ConvertMappedRgbRow(
+                       how, view.DestX, view.DestY + k, view.DestWidth,
+                       {source.data(), static_cast<uint32_t>(3 * view.SourceWidth)}, columns.data(),
+                       out.data(), scratch.data())
                  : display::ConvertImageRow(how, view.DestX, view.DestY + k, view.DestWidth,
                                             source.data(), out.data());
       benchmark::DoNotOptimize(converted.data);

@@ -89,6 +89,12 @@ void ScreenRead(uint32_t offset, uint8_t* out, uint32_t count) {
   });
 }
 
+uint8_t* ScreenWriteSpan(uint32_t offset, uint32_t count) {
+  if (count == 0 || (offset & (kWindowBytes - 1)) + count > kWindowBytes) return nullptr;
+  const uint16_t address = ScreenWindowAddress(offset);
+  return ScreenSegment().VideoWriteSpan(address, count);
+}
+
 uint8_t ScreenReadByte(uint32_t offset) {
   const uint16_t address = ScreenWindowAddress(offset);
   return ScreenSegment().Read8(address);

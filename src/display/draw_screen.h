@@ -18,6 +18,11 @@ void ScreenWrite(uint32_t offset, const uint8_t* data, uint32_t count);
 void ScreenFill(uint32_t offset, uint8_t value, uint32_t count);
 void ScreenRead(uint32_t offset, uint8_t* out, uint32_t count);
 uint8_t ScreenReadByte(uint32_t offset);
+// Where a span of count bytes that lies in one bank can be written in place
+// (its bank made visible), so that a row is converted straight into screen
+// memory; null when it crosses a bank or the adapter's mode does not store
+// bytes unchanged. Writing through it is a ScreenWrite of those bytes.
+uint8_t* ScreenWriteSpan(uint32_t offset, uint32_t count);
 void ScreenWriteByte(uint32_t offset, uint8_t value);
 
 // Offset of pixel (x, y) in a packed mode, and of its byte in a planar mode.

@@ -1,5 +1,6 @@
 #include "display/render_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -42,10 +43,16 @@ struct InOrder {
   const uint8_t* row;
   const uint8_t* operator()(int32_t i) const { return row + 3 * i; }
 };
+// One piece of a mapped source row: pixel i lies at byte columns[i] - base
+// of bytes, of which limit may be read.
 struct Mapped {
-  const uint8_t* row;
+  const uint8_t* bytes;
   const int32_t* columns;
-  const uint8_t* operator()(int32_t i) const { return row + columns[i]; }
+  int32_t base = 0;
+  int32_t limit = 0;
+  const uint8_t* operator()(int32_t i) const { return bytes + (columns[i] - base); }
+  // Pixel i may be loaded as a 4-byte word.
+  bool Word(int32_t i) const { return columns[i] - base + 4 <= limit; }
 };
 
 // RGB pixels to cube indices. Pixels four apart share a dither position, so
@@ -68,49 +75,175 @@ void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* out) {
   for (; i < count; ++i) out[i] = index(levels[i & 3], pixel(i));
 }
 
-// Mapped RGB pixels in screen order, each stored as a 4-byte word whose
-// last byte the next pixel overwrites (out has room behind the row). A
-// pixel left of the last mapped one is loaded as a word too: its fourth
-// byte still lies in the row.
-void GatherRgb(int32_t count, Mapped pixel, bool blueFirst, uint8_t* __restrict out) {
-  auto put = [&](int32_t i, uint32_t rgb) {  // rgb: red in the low byte
-    const uint32_t v = blueFirst ? __builtin_bswap32(rgb) >> 8 : rgb;
-    std::memcpy(out + 3 * i, &v, 4);
-  };
-  int32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+// Pixels i..i + 3 loaded as 4-byte words into one register and packed to
+// their 12 bytes, followed by four zero bytes.
+__attribute__((target("sse4.1"))) inline __m128i FourPixels(const Mapped& pixel, int32_t i,
+                                                            __m128i order) {
+  int w[4];
+  for (int k = 0; k < 4; ++k) std::memcpy(&w[k], pixel(i + k), 4);
+  return _mm_shuffle_epi8(_mm_setr_epi32(w[0], w[1], w[2], w[3]), order);
+}
+
+// Pixels begin..end of one piece, four at a time; each 16-byte store ends in
+// four bytes that the next pixels overwrite, so a block is taken only where
+// the store ends inside the output row of count pixels. Returns where it
+// stopped.
+__attribute__((target("sse4.1"))) int32_t GatherRgbSse41(int32_t begin, int32_t end, int32_t count,
+                                                         Mapped pixel, bool blueFirst,
+                                                         uint8_t* out) {
+  const __m128i order = blueFirst
+                            ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                            : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t i = begin;
+  // Two blocks in one step keep more loads under way.
+  for (; i + 8 <= end && i + 10 <= count && pixel.Word(i + 7); i += 8) {
+    const __m128i low = FourPixels(pixel, i, order), high = FourPixels(pixel, i + 4, order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i + 12), high);
+  }
+  for (; i + 4 <= end && i + 6 <= count && pixel.Word(i + 3); i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), FourPixels(pixel, i, order));
+  }
+  return i;
+}
+
+bool HaveSse41() {
+  static const bool have = __builtin_cpu_supports("sse4.1");
+  return have;
+}
+#endif
+
+// Pixels begin..end of an output row of count pixels from one piece. A
+// pixel whose word lies in the piece is loaded and stored as one, its last
+// byte overwritten by the next pixel; the others go byte by byte.
+void GatherPiece(int32_t begin, int32_t end, int32_t count, Mapped pixel, bool blueFirst,
+                 uint8_t* __restrict out) {
+  int32_t i = begin;
   if constexpr (std::endian::native == std::endian::little) {
-    const int32_t lastColumn = pixel.columns[count - 1];
-    for (; i < count && pixel.columns[i] < lastColumn; ++i) {
-      uint32_t rgb;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HaveSse41()) i = GatherRgbSse41(i, end, count, pixel, blueFirst, out);
+#endif
+    for (; i < end && i + 2 <= count && pixel.Word(i); ++i) {
+      uint32_t rgb;  // red in the low byte
       std::memcpy(&rgb, pixel(i), 4);
-      put(i, rgb);
+      const uint32_t v = blueFirst ? __builtin_bswap32(rgb) >> 8 : rgb;
+      std::memcpy(out + 3 * i, &v, 4);
     }
   }
-  for (; i < count; ++i) {
+  const int red = blueFirst ? 2 : 0;
+  for (; i < end; ++i) {
     const uint8_t* c = pixel(i);
-    const uint32_t rgb = uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16;
-    if constexpr (std::endian::native == std::endian::little) {
-      put(i, rgb);
-    } else {
-      const uint8_t first = blueFirst ? c[2] : c[0], last = blueFirst ? c[0] : c[2];
-      out[3 * i] = first;
-      out[3 * i + 1] = c[1];
-      out[3 * i + 2] = last;
-    }
+    out[3 * i + red] = c[0];
+    out[3 * i + 1] = c[1];
+    out[3 * i + 2 - red] = c[2];
   }
+}
+
+// Mapped RGB pixels in screen order, exactly 3 * count bytes: those of each
+// piece from it, a pixel whose bytes the two pieces share from both.
+void GatherRgb(int32_t count, const SplitRow& row, const int32_t* columns, bool blueFirst,
+               uint8_t* __restrict out) {
+  const auto split = static_cast<int32_t>(row.firstBytes);
+  if (!row.second) {
+    GatherPiece(0, count, count, Mapped{row.first, columns, 0, split}, blueFirst, out);
+    return;
+  }
+  // The column map rises, so the pixels of each piece lie together.
+  const int32_t* end = columns + count;
+  const int32_t* shared =
+      std::partition_point(columns, end, [&](int32_t c) { return c + 3 <= split; });
+  const int32_t* second = std::partition_point(shared, end, [&](int32_t c) { return c < split; });
+  const auto k1 = static_cast<int32_t>(shared - columns),
+             k2 = static_cast<int32_t>(second - columns);
+  GatherPiece(0, k1, count, Mapped{row.first, columns, 0, split}, blueFirst, out);
+  const int red = blueFirst ? 2 : 0;
+  for (int32_t i = k1; i < k2; ++i) {
+    uint8_t c[3];
+    for (int b = 0; b < 3; ++b) {
+      const int32_t at = columns[i] + b;
+      c[b] = at < split ? row.first[at] : row.second[at - split];
+    }
+    out[3 * i + red] = c[0];
+    out[3 * i + 1] = c[1];
+    out[3 * i + 2 - red] = c[2];
+  }
+  GatherPiece(k2, count, count,
+              Mapped{row.second, columns, split, static_cast<int32_t>(row.secondBytes)}, blueFirst,
+              out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Four pixels per byte shuffle; 16 bytes are loaded and stored at 12-byte
-// steps, so the last four stored are the next group's first, written again.
-// Loads stay inside the row: a group starts only where 18 bytes remain.
+// steps, so the last four stored are the next group's first, stored
+// unchanged. Each group is loaded before the store that overlaps it, so the
+// row may be converted in place without a load waiting on that store.
+// Loads stay inside the row: a group starts only where 16 bytes remain.
 __attribute__((target("ssse3"))) int32_t SwapRedBlueSsse3(int32_t count, const uint8_t* row,
                                                           uint8_t* out) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  auto load = [row](int32_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * i));
+  };
+  if (count < 6) return 0;
   int32_t i = 0;
-  for (; i + 6 <= count; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * i));
+  __m128i next = load(0);
+  for (; i + 10 <= count; i += 4) {
+    const __m128i v = next;
+    next = load(i + 4);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(v, order));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(next, order));
+  return i + 4;
+}
+
+// Red and blue exchanged in blocks of 32 pixels (96 bytes, six 16-byte
+// chunks, no pixel crossing a block's edge): each byte of the first or last
+// component is taken from two bytes on or back, which the chunk and its
+// neighbour give through a byte align. A block is loaded whole before it is
+// stored, so the row may be converted in place. Returns the pixels done.
+struct SwapMasks {
+  // [register][byte]: chunk j = 2 * register + lane; byte q of it is
+  // component (j + q) mod 3.
+  alignas(32) uint8_t first[3][32];
+  alignas(32) uint8_t last[3][32];
+  SwapMasks() {
+    for (int r = 0; r < 3; ++r)
+      for (int b = 0; b < 32; ++b) {
+        const int component = (2 * r + b / 16 + b % 16) % 3;
+        first[r][b] = component == 0 ? 0xFF : 0;
+        last[r][b] = component == 2 ? 0xFF : 0;
+      }
+  }
+};
+
+__attribute__((target("avx2"))) int32_t SwapRedBlueAvx2(int32_t count, const uint8_t* row,
+                                                        uint8_t* out) {
+  static const SwapMasks masks;
+  __m256i first[3], last[3];
+  for (int r = 0; r < 3; ++r) {
+    first[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.first[r]));
+    last[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.last[r]));
+  }
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* p = row + 3 * i;
+    __m256i x[3];
+    for (int r = 0; r < 3; ++r)
+      x[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * r));
+    // The chunks after and before each lane's (the block's own ends are
+    // never read: no pixel crosses them).
+    const __m256i after[3] = {_mm256_permute2x128_si256(x[0], x[1], 0x21),
+                              _mm256_permute2x128_si256(x[1], x[2], 0x21),
+                              _mm256_permute2x128_si256(x[2], x[2], 0x01)};
+    const __m256i before[3] = {_mm256_permute2x128_si256(x[0], x[0], 0x00), after[0], after[1]};
+    for (int r = 0; r < 3; ++r) {
+      const __m256i ahead = _mm256_alignr_epi8(after[r], x[r], 2);     // byte + 2
+      const __m256i behind = _mm256_alignr_epi8(x[r], before[r], 14);  // byte - 2
+      const __m256i swapped =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(x[r], ahead, first[r]), behind, last[r]);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * i + 32 * r), swapped);
+    }
   }
   return i;
 }
@@ -176,14 +309,22 @@ bool HaveSsse3() {
   static const bool have = __builtin_cpu_supports("ssse3");
   return have;
 }
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
 #endif
 
 // RGB to BGR, two pixels per 64-bit word where the row goes on far enough:
 // the word's last two bytes are the next pair's first, written again then.
-void SwapRedBlue(int32_t count, const uint8_t* __restrict row, uint8_t* __restrict out) {
+// Every step stores the bytes it does not swap unchanged, so row and out
+// may be the same.
+void SwapRedBlue(int32_t count, const uint8_t* row, uint8_t* out) {
   int32_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (HaveSsse3()) i = SwapRedBlueSsse3(count, row, out);
+  if (HaveAvx2()) i = SwapRedBlueAvx2(count, row, out);
+  if (HaveSsse3()) i += SwapRedBlueSsse3(count - i, row + 3 * i, out + 3 * i);
 #endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 3 <= count; i += 2) {
@@ -195,9 +336,10 @@ void SwapRedBlue(int32_t count, const uint8_t* __restrict row, uint8_t* __restri
     }
   }
   for (; i < count; ++i) {
-    out[3 * i] = row[3 * i + 2];
-    out[3 * i + 1] = row[3 * i + 1];
-    out[3 * i + 2] = row[3 * i];
+    const uint8_t red = row[3 * i], green = row[3 * i + 1], blue = row[3 * i + 2];
+    out[3 * i] = blue;
+    out[3 * i + 1] = green;
+    out[3 * i + 2] = red;
   }
 }
 
@@ -333,27 +475,59 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
 
 }  // namespace
 
+bool ConvertsInPlace(const RowConversion& how) {
+  return (how.imageBits == 8 && how.screenBits == 8) ||
+         (how.imageBits == 24 && how.screenBits == 24);
+}
+
+void ConvertInPlace(const RowConversion& how, int32_t count, uint8_t* row) {
+  if (how.imageBits == 24 && how.blueFirst) SwapRedBlue(count, row, row);
+}
+
+void ConvertInPlaceRow(const RowConversion& how, int32_t count, const SplitRow& row, uint8_t* out) {
+  const uint32_t bytes = static_cast<uint32_t>(count) * (how.imageBits == 24 ? 3 : 1);
+  const uint32_t firstBytes = row.second ? row.firstBytes : bytes;
+  if (!(how.imageBits == 24 && how.blueFirst)) {
+    std::memcpy(out, row.first, firstBytes);
+    if (row.second) std::memcpy(out + firstBytes, row.second, bytes - firstBytes);
+    return;
+  }
+  // Whole pixels of each piece swapped from it; a pixel the pieces share
+  // is put together from both.
+  const auto whole = static_cast<int32_t>(firstBytes / 3);
+  SwapRedBlue(whole, row.first, out);
+  if (!row.second) return;
+  int32_t done = whole;
+  uint32_t skip = 0;
+  if (const uint32_t part = firstBytes % 3; part != 0) {
+    uint8_t c[3];
+    for (uint32_t b = 0; b < 3; ++b)
+      c[b] = b < part ? row.first[3 * whole + b] : row.second[b - part];
+    SwapRedBlue(1, c, out + 3 * done);
+    ++done;
+    skip = 3 - part;
+  }
+  SwapRedBlue(count - done, row.second + skip, out + 3 * done);
+}
+
 bool ConvertsMappedRgb(int screenBits) { return screenBits == 8 || screenBits == 24; }
 
 ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
-                                 const uint8_t* row, const int32_t* columns, uint8_t* out) {
+                                 const SplitRow& row, const int32_t* columns, uint8_t* out,
+                                 uint8_t* scratch) {
   if (count <= 0) return {RowForm::kPacked, out, 0};
-  const Mapped pixel{row, columns};
   if (how.screenBits == 8) {
+    // Gathered in order first, then dithered (16 pixels at a time where the
+    // processor can).
+    GatherRgb(count, row, columns, false, scratch);
+    int32_t done = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HaveSsse3()) {
-      // Gathered into out first, then dithered in place: each group of
-      // indices lands below the bytes of every group still to be read.
-      GatherRgb(count, pixel, false, out);
-      const int32_t done = RgbRowToCubeSsse3(x, y, count, out, out);
-      RgbRowToCube(x + done, y, count - done, InOrder{out + 3 * done}, out + done);
-      return {RowForm::kPacked, out, count};
-    }
+    if (HaveSsse3()) done = RgbRowToCubeSsse3(x, y, count, scratch, out);
 #endif
-    RgbRowToCube(x, y, count, pixel, out);
+    RgbRowToCube(x + done, y, count - done, InOrder{scratch + 3 * done}, out + done);
     return {RowForm::kPacked, out, count};
   }
-  GatherRgb(count, pixel, how.blueFirst, out);
+  GatherRgb(count, row, columns, how.blueFirst, out);
   return {RowForm::kPacked, out, 3 * count};
 }
 

@@ -33,17 +33,41 @@ struct RowConversion {
 };
 
 // Converts count pixels of row; pixel 0 lies at screen column x of screen
-// row y (the dither position). out must hold 3 * count + 8 bytes.
+// row y (the dither position). out must hold 3 * count + 8 bytes; a packed
+// row (screens of 8 bits and more) is written to exactly its bytes there,
+// so that out may be screen memory.
 ConvertedRow ConvertImageRow(const RowConversion& how, int x, int y, int32_t count,
                              const uint8_t* row, uint8_t* out);
+
+// A source row in one piece of memory, or in two where it crosses a page of
+// the line store: bytes [0, firstBytes) at first, the rest at second.
+struct SplitRow {
+  const uint8_t* first = nullptr;
+  uint32_t firstBytes = 0;
+  const uint8_t* second = nullptr;  // null: the row lies in the first piece
+  uint32_t secondBytes = 0;
+};
+
+// Rows whose screen form is their own bytes, or their own bytes reordered:
+// 8-bit images on 8-bit screens and 24-bit images on 24-bit screens.
+bool ConvertsInPlace(const RowConversion& how);
+// Converts such a row of count pixels where it lies (the same result as
+// ConvertImageRow).
+void ConvertInPlace(const RowConversion& how, int32_t count, uint8_t* row);
+// The same for a row of count pixels in one or two pieces, converted into
+// out (exactly its bytes).
+void ConvertInPlaceRow(const RowConversion& how, int32_t count, const SplitRow& row, uint8_t* out);
 
 // The screens a 24-bit row converts to while it is stretched (8 and 24 bits).
 bool ConvertsMappedRgb(int screenBits);
 // As ConvertImageRow for a 24-bit row on such a screen, with pixel i taken
-// from the byte offset columns[i] of row: the stretch and the conversion in
-// one pass.
+// from the byte offset columns[i] of row (columns rise): the stretch and the
+// conversion in one pass. out receives exactly the row's bytes (count or
+// 3 * count); scratch (3 * count + 8 bytes) holds the gathered pixels of an
+// 8-bit screen.
 ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
-                                 const uint8_t* row, const int32_t* columns, uint8_t* out);
+                                 const SplitRow& row, const int32_t* columns, uint8_t* out,
+                                 uint8_t* scratch);
 
 // The pixel-expansion table: entry b holds the eight bits of b (most
 // significant first) for 1-bit images, or the two nibbles of b (high first)

@@ -7,6 +7,7 @@
 #include "display/adapters.h"
 #include "display/draw_pixel.h"
 #include "display/draw_planar.h"
+#include "display/draw_screen.h"
 #include "display/draw_shape.h"
 #include "display/draw_state.h"
 #include "display/graphics.h"
@@ -115,17 +116,29 @@ RowConversion ConversionFor(int imageBits) {
           reinterpret_cast<const uint8_t*>(Screen.conversionPalette.data()), expansion};
 }
 
-// Converts a row of count pixels with convert(how, out) and writes it.
+// Converts a row of count pixels with convert(how, count, out, scratch) and
+// writes it. A packed row that lies wholly on the screen is converted
+// straight into screen memory where the mode stores bytes unchanged.
 template <typename Convert>
 void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
   const int32_t count = x2 - x1 + 1;
   if (count <= 0 || y < 0 || y > Graphics.maxY) return;
   const size_t converted = 3 * static_cast<size_t>(count) + 8;
   const size_t planes = 4 * ((static_cast<size_t>(count) + 7) / 8) + 8;
-  std::vector<uint8_t>& buffer = RowBuffer(converted + planes);
+  std::vector<uint8_t>& buffer = RowBuffer(2 * converted + planes);
   uint8_t* out = buffer.data();
-  uint8_t* planeRows = buffer.data() + converted;
-  const ConvertedRow result = convert(ConversionFor(imageBits), count, out);
+  uint8_t* scratch = out + converted;
+  uint8_t* planeRows = scratch + converted;
+  const RowConversion how = ConversionFor(imageBits);
+  if (Screen.screenBits >= 8 && x1 >= 0 && x2 <= Graphics.maxX) {
+    const uint32_t bytes = static_cast<uint32_t>(count) * BytesPerPixel();
+    if (uint8_t* screen = ScreenWriteSpan(PackedOffset(x1, y), bytes)) {
+      const ConvertedRow result = convert(how, count, screen, scratch);
+      if (result.data != screen) std::memcpy(screen, result.data, bytes);
+      return;
+    }
+  }
+  const ConvertedRow result = convert(how, count, out, scratch);
   switch (result.form) {
     case RowForm::kBits:
       if (Screen.screenBits == 4) {
@@ -148,10 +161,11 @@ void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
   }
 }
 
-void PutMappedRgbRow(int x1, int x2, int y, const uint8_t* row, const int32_t* columns) {
-  ConvertAndPut(24, x1, x2, y, [&](const RowConversion& how, int32_t count, uint8_t* out) {
-    return ConvertMappedRgbRow(how, x1, y, count, row, columns, out);
-  });
+void PutMappedRgbRow(int x1, int x2, int y, const SplitRow& row, const int32_t* columns) {
+  ConvertAndPut(24, x1, x2, y,
+                [&](const RowConversion& how, int32_t count, uint8_t* out, uint8_t* scratch) {
+                  return ConvertMappedRgbRow(how, x1, y, count, row, columns, out, scratch);
+                });
 }
 
 // The byte offset in the source row of each destination pixel of a 24-bit
@@ -166,7 +180,10 @@ std::vector<int32_t> RgbColumnMap(int32_t oldCount, int32_t newCount) {
 // The rows of one drawing: reads, widens and stretches each needed source
 // row once, and writes it to every screen row paired with it. A 24-bit
 // image on an 8- or 24-bit screen is stretched while it is converted,
-// through a column map made once per drawing.
+// through a column map made once per drawing, from the store's memory
+// where the row lies there. A view at 1:1 whose rows the screen stores as
+// they are (or reordered) puts them straight into screen memory, from the
+// store's memory or read there.
 class RowPainter {
  public:
   RowPainter(const ImageView& view, uint8_t* source, uint8_t* destination)
@@ -178,36 +195,109 @@ class RowPainter {
         view.SourceWidth != view.DestWidth) {
       columns_ = RgbColumnMap(view.SourceWidth, view.DestWidth);
     }
+    inStore_ = store::ChannelReadsStore(store::ImageChannel);
+    inPlace_ = view.SourceWidth == view.DestWidth && view.SourceHeight == view.DestHeight &&
+               bits_ == Screen.imageBits && ConvertsInPlace(ConversionFor(bits_)) &&
+               view.DestX >= 0 && view.DestX + view.DestWidth - 1 <= Graphics.maxX;
   }
 
   void Draw(int32_t sourceRow, int destinationRow) {
-    if (sourceRow != held_) {
-      Read(sourceRow);
-      held_ = sourceRow;
-    }
+    if (inPlace_ && DrawInPlace(sourceRow, destinationRow)) return;
     const int x1 = view_.DestX, x2 = view_.DestX + view_.DestWidth - 1;
-    if (columns_.empty()) {
-      PutImageRow(x1, x2, destinationRow, destination_);
-    } else {
-      PutMappedRgbRow(x1, x2, destinationRow, source_, columns_.data());
+    if (!columns_.empty()) {
+      SplitRow row;
+      if (!StoredRow(sourceRow, row)) {
+        Hold(sourceRow);
+        row = {source_, RowBytes()};
+      }
+      PutMappedRgbRow(x1, x2, destinationRow, row, columns_.data());
+      return;
     }
+    // An unstretched row of whole bytes per pixel converts from the store's
+    // memory when it lies in one piece there.
+    SplitRow row;
+    if (bits_ >= 8 && view_.SourceWidth == view_.DestWidth && StoredRow(sourceRow, row) &&
+        !row.second) {
+      PutImageRow(x1, x2, destinationRow, row.first);
+      return;
+    }
+    Hold(sourceRow);
+    PutImageRow(x1, x2, destinationRow, destination_);
   }
 
  private:
-  void Read(int32_t row) {
-    const store::ImageDescRecord& d = store::ImageDesc;
+  // Reads the view's part of a source row into a buffer, or into screen
+  // memory. A short read is not reported: the row shows what the buffer
+  // holds.
+  uint32_t ReadInto(int32_t row, uint8_t* into) const {
     const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
-    const int64_t position = static_cast<int64_t>(store::ImageStart) +
-                             static_cast<int64_t>(row) * d.BytesPerRow +
-                             static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
-    const uint32_t count = static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
+    const uint32_t count = RowBytes();
+    channel.ChannelSeek(static_cast<int32_t>(RowPosition(row)));
+    uint32_t got = 0;
+    channel.ChannelRead(into, count, got);
+    return count;
+  }
+
+  // Where the view's part of a source row starts in the image channel, and
+  // its bytes.
+  int64_t RowPosition(int32_t row) const {
+    return static_cast<int64_t>(store::ImageStart) +
+           static_cast<int64_t>(row) * store::ImageDesc.BytesPerRow +
+           static_cast<int64_t>(view_.SourceLeft) * bits_ / 8;
+  }
+  uint32_t RowBytes() const {
+    return static_cast<uint32_t>((int64_t{view_.SourceWidth} * bits_ + 7) / 8);
+  }
+
+  // The view's part of a source row in the store's memory, in one piece or
+  // two; false where the channel reads elsewhere or a page is not in memory.
+  bool StoredRow(int32_t sourceRow, SplitRow& row) const {
+    if (!inStore_) return false;
+    const int64_t position = RowPosition(sourceRow);
+    const uint32_t count = RowBytes();
+    if (position < 0 || position + count > INT32_MAX) return false;
+    uint32_t available = 0;
+    const uint8_t* first = store::StorePeek(static_cast<int32_t>(position), available);
+    if (!first) return false;
+    if (available >= count) {
+      row = {first, count};
+    } else {
+      uint32_t rest = 0;
+      const uint8_t* second = store::StorePeek(static_cast<int32_t>(position + available), rest);
+      if (!second || rest < count - available) return false;
+      row = {first, available, second, count - available};
+    }
+    return true;
+  }
+
+  void Hold(int32_t sourceRow) {
+    if (sourceRow == held_) return;
+    Read(sourceRow);
+    held_ = sourceRow;
+  }
+
+  // False when the mode offers no writable span for the row.
+  bool DrawInPlace(int32_t sourceRow, int destinationRow) const {
+    if (destinationRow < 0 || destinationRow > Graphics.maxY) return true;  // off the screen
+    const uint32_t bytes = static_cast<uint32_t>(view_.SourceWidth) * BytesPerPixel();
+    uint8_t* screen = ScreenWriteSpan(PackedOffset(view_.DestX, destinationRow), bytes);
+    if (!screen) return false;
+    const RowConversion how = ConversionFor(bits_);
+    SplitRow row;
+    if (StoredRow(sourceRow, row)) {
+      ConvertInPlaceRow(how, view_.SourceWidth, row, screen);
+    } else {
+      ReadInto(sourceRow, screen);
+      ConvertInPlace(how, view_.SourceWidth, screen);
+    }
+    return true;
+  }
+
+  void Read(int32_t row) {
     const bool mapped = !columns_.empty();
     const bool direct = !mapped && view_.SourceWidth <= view_.DestWidth;
     uint8_t* into = direct ? destination_ : source_;
-    channel.ChannelSeek(static_cast<int32_t>(position));
-    uint32_t got = 0;
-    // A short read is not reported: the row shows what the buffer holds.
-    channel.ChannelRead(into, count, got);
+    const uint32_t count = ReadInto(row, into);
     if (bits_ == 2) WidenTwoBitRow(into, static_cast<int32_t>(count));
     if (mapped) return;  // stretched while converted
     if (direct) {
@@ -225,15 +315,18 @@ class RowPainter {
   int bits_ = 8;
   StretchRoutine stretch_ = nullptr;
   std::vector<int32_t> columns_;
+  bool inStore_ = false;
+  bool inPlace_ = false;
   int32_t held_ = -1;
 };
 
 }  // namespace
 
 void PutImageRowAs(int imageBits, int x1, int x2, int y, const uint8_t* row) {
-  ConvertAndPut(imageBits, x1, x2, y, [&](const RowConversion& how, int32_t count, uint8_t* out) {
-    return ConvertImageRow(how, x1, y, count, row, out);
-  });
+  ConvertAndPut(imageBits, x1, x2, y,
+                [&](const RowConversion& how, int32_t count, uint8_t* out, uint8_t*) {
+                  return ConvertImageRow(how, x1, y, count, row, out);
+                });
 }
 
 void PutImageRow(int x1, int x2, int y, const uint8_t* row) {

@@ -40,6 +40,10 @@ void Segment::Fill(uint32_t offset, uint8_t value, size_t count) const {
   Check(offset, count);
   memory_->Fill(d_.base + offset, value, count);
 }
+uint8_t* Segment::VideoWriteSpan(uint32_t offset, size_t count) const {
+  Check(offset, count);
+  return memory_->VideoWriteSpan(d_.base + offset, count);
+}
 
 RealModeCall RealModeCall::Load(Memory& m, uint32_t a) {
   RealModeCall c{};

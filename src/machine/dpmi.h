@@ -37,6 +37,8 @@ class Segment {
   void ReadBlock(uint32_t offset, void* out, size_t count) const;
   void WriteBlock(uint32_t offset, const void* in, size_t count) const;
   void Fill(uint32_t offset, uint8_t value, size_t count) const;
+  // Memory::VideoWriteSpan at an offset of the segment.
+  uint8_t* VideoWriteSpan(uint32_t offset, size_t count) const;
 
   uint32_t Base() const { return d_.base; }
   uint32_t Limit() const { return d_.limit; }

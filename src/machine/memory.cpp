@@ -15,6 +15,8 @@ void VideoWindow::WriteWindowBlock(uint32_t address, const uint8_t* in, size_t c
   for (size_t i = 0; i < count; ++i) WriteWindow(address + static_cast<uint32_t>(i), in[i]);
 }
 
+uint8_t* VideoWindow::WindowWriteSpan(uint32_t, size_t) { return nullptr; }
+
 Memory::Memory() {
   // Unused ROM space reads FFh, as an empty socket does.
   std::memset(bytes_.data() + kVideoRomStart, 0xFF, kSize - kVideoRomStart);
@@ -107,6 +109,14 @@ void Memory::WriteBlock(uint32_t address, const void* in, size_t count) {
       count -= n;
     }
   }
+}
+
+uint8_t* Memory::VideoWriteSpan(uint32_t address, size_t count) {
+  CheckRange(address, count);
+  if (!video_ || !InVideoWindow(address) || count > kVideoWindowEnd - address) return nullptr;
+  uint8_t* span = video_->WindowWriteSpan(address, count);
+  if (span) ++videoWrites_;
+  return span;
 }
 
 void Memory::Fill(uint32_t address, uint8_t value, size_t count) {

@@ -19,6 +19,12 @@ class VideoWindow {
   virtual void WriteWindow(uint32_t address, uint8_t value) = 0;
   virtual void ReadWindowBlock(uint32_t address, uint8_t* out, size_t count);
   virtual void WriteWindowBlock(uint32_t address, const uint8_t* in, size_t count);
+  // The video memory that count bytes written from address would land in,
+  // unchanged and in order, so that a writer can build them there; null
+  // where the adapter's registers route or transform the bytes (planar and
+  // odd/even modes, logical operations). Bytes stored through the pointer
+  // are what WriteWindowBlock of them would have stored.
+  virtual uint8_t* WindowWriteSpan(uint32_t address, size_t count);
 };
 
 class Memory {
@@ -41,6 +47,10 @@ class Memory {
   void ReadBlock(uint32_t address, void* out, size_t count);
   void WriteBlock(uint32_t address, const void* in, size_t count);
   void Fill(uint32_t address, uint8_t value, size_t count);
+  // Writable video memory behind a span of the window (see
+  // VideoWindow::WindowWriteSpan), counted as one write into the window; null
+  // when the span leaves the window or the adapter offers none.
+  uint8_t* VideoWriteSpan(uint32_t address, size_t count);
 
   // The video ROM ignores program writes; the adapter fills it through here.
   void LoadRom(uint32_t address, const void* in, size_t count);

@@ -95,6 +95,19 @@ void Vga::WriteWindowBlock(uint32_t address, const uint8_t* in, size_t count) {
   }
 }
 
+uint8_t* Vga::WindowWriteSpan(uint32_t address, size_t count) {
+  uint32_t offset;
+  // Only where WriteVideoSpan would copy the bytes as they are into the
+  // linear array, and the span neither leaves the window nor wraps.
+  if (count == 0 || DecodeWindow(address, offset) < count) return nullptr;
+  if (!gc_.WritesBytesUnchanged() || !seq_.ChainFour() || seq_.MapMask() != 0x0F ||
+      !ChainFourLinear())
+    return nullptr;
+  const uint32_t at = offset + WriteBank();
+  if (at >= vram_.SizeBytes() || count > vram_.SizeBytes() - at) return nullptr;
+  return vram_.LinearSpan(at);
+}
+
 uint8_t Vga::ReadVideo(uint32_t offset) {
   int plane;
   uint32_t planeOffset;

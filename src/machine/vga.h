@@ -75,6 +75,7 @@ class Vga : public VideoWindow, public PortDevice {
   // CPU byte one byte of memory.
   void ReadWindowBlock(uint32_t address, uint8_t* out, size_t count) override;
   void WriteWindowBlock(uint32_t address, const uint8_t* in, size_t count) override;
+  uint8_t* WindowWriteSpan(uint32_t address, size_t count) override;
   // Ports 3B0h-3DFh.
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;

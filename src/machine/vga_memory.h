@@ -53,6 +53,9 @@ class VideoMemory {
 
   void Clear() { std::fill(bytes_.begin(), bytes_.end(), uint8_t{0}); }
 
+  // The linear array from address on (address below SizeBytes()).
+  uint8_t* LinearSpan(uint32_t address) { return bytes_.data() + address; }
+
   // The bytes themselves, for the scan-out's fast paths.
   const uint8_t* Data() const { return bytes_.data(); }
 

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "machine/cp437.h"
 #include "process/image_rows.h"
 #include "process/kept_tags.h"
@@ -62,17 +66,96 @@ QUOLL_VECTOR_LOOP void Complement(uint8_t* __restrict bytes, uint32_t count) {
 
 // round(0.299 R) + round(0.587 G) + round(0.114 B), each part rounded half
 // away from zero, as multiplications and shifts that give the same parts for
-// every 8-bit value (a loop over vectors instead of three table lookups).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-QUOLL_VECTOR_LOOP void
-RgbRowToGrey(const uint8_t* __restrict rgb, uint8_t* __restrict grey, int32_t count) {
-  for (int32_t x = 0; x < count; ++x) {
-    const uint32_t r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
-    grey[x] = static_cast<uint8_t>(((4899 * r + 8192) >> 14) + ((4809 * g + 4096) >> 13) +
-                                   ((467 * b + 2048) >> 12));
+// every 8-bit value.
+inline uint8_t GreyOf(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint8_t>(((4899 * r + 8192) >> 14) + ((4809 * g + 4096) >> 13) +
+                              ((467 * b + 2048) >> 12));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same parts in 16-bit lanes: with v in the high byte of a lane,
+// ((v * 256 * M) >> 16 + A) >> 8 equals each part above for every v (the
+// constants were found by trying all 256 values; the grey test covers them).
+struct GreyPart {
+  uint16_t multiplier, bias;
+};
+constexpr GreyPart kGreyParts[3] = {{19594, 129}, {38461, 134}, {7472, 128}};
+
+// Byte shuffles that put one component of 8 pixels into the high bytes of
+// eight 16-bit lanes, from one 16-byte part of the 48 bytes of 16 pixels
+// (80h: a byte the part does not give, or a low byte, read as zero).
+struct GreyShuffles {
+  alignas(32) uint8_t mask[3][2][3][32];  // [component][half][part][byte], both lanes
+  GreyShuffles() {
+    for (int c = 0; c < 3; ++c)
+      for (int half = 0; half < 2; ++half)
+        for (int part = 0; part < 3; ++part)
+          for (int byte = 0; byte < 32; ++byte) {
+            const int lane = (byte & 15) >> 1;
+            const int at = 3 * (8 * half + lane) + c - 16 * part;
+            const bool high = byte & 1;
+            mask[c][half][part][byte] =
+                high && at >= 0 && at < 16 ? static_cast<uint8_t>(at) : 0x80;
+          }
   }
+};
+
+#define QUOLL_AVX2 __attribute__((target("avx2")))
+
+QUOLL_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// One half of each lane (pixels 0-7 or 8-15 of its 16) as 16-bit greys.
+QUOLL_AVX2 inline __m256i GreyHalf(const GreyShuffles& shuffles, const __m256i* part, int half) {
+  __m256i sum = _mm256_setzero_si256();
+  for (int c = 0; c < 3; ++c) {
+    const auto* masks = reinterpret_cast<const __m256i*>(shuffles.mask[c][half]);
+    // Pixels 0-7 of a lane lie in parts 0 and 1, pixels 8-15 in parts 1 and 2.
+    const __m256i v =
+        _mm256_or_si256(_mm256_shuffle_epi8(part[half], _mm256_load_si256(masks + half)),
+                        _mm256_shuffle_epi8(part[half + 1], _mm256_load_si256(masks + half + 1)));
+    const __m256i scaled =
+        _mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<short>(kGreyParts[c].multiplier)));
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(kGreyParts[c].bias));
+    sum = _mm256_add_epi16(sum, _mm256_srli_epi16(_mm256_add_epi16(scaled, bias), 8));
+  }
+  return sum;
+}
+
+// 32 pixels at a time: each 128-bit lane of the registers holds 16 of them.
+// Returns the pixels done.
+QUOLL_AVX2 int32_t RgbRowToGreyAvx2(const uint8_t* rgb, uint8_t* grey, int32_t count) {
+  static const GreyShuffles shuffles;
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* p = rgb + 3 * i;
+    const __m256i part[3] = {LoadLanes(p, p + 48), LoadLanes(p + 16, p + 64),
+                             LoadLanes(p + 32, p + 80)};
+    const __m256i words[2] = {GreyHalf(shuffles, part, 0), GreyHalf(shuffles, part, 1)};
+    // Per lane: pixels 0-7 from the first half, 8-15 from the second.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(grey + i),
+                        _mm256_packus_epi16(words[0], words[1]));
+  }
+  return i;
+}
+
+#undef QUOLL_AVX2
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+void RgbRowToGrey(const uint8_t* __restrict rgb, uint8_t* __restrict grey, int32_t count) {
+  int32_t x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HaveAvx2()) x = RgbRowToGreyAvx2(rgb, grey, count);
+#endif
+  for (; x < count; ++x) grey[x] = GreyOf(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
 }
 
 }  // namespace

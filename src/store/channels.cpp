@@ -44,6 +44,12 @@ void PointChannelAtStore(int handle) {
   c.ChannelSize = StoreSize;
 }
 
+bool ChannelReadsStore(int handle) {
+  if (handle < 0 || handle >= kChannelCount) return false;
+  const ExchangeChannel& c = Channels[static_cast<size_t>(handle)];
+  return c.ChannelRead.Is(StoreRead) && c.ChannelSeek == StoreSeek;
+}
+
 void PointChannelAtError(int handle) {
   ExchangeChannel& c = Channels.at(handle);
   c.ChannelRead = ErrorTransfer;

@@ -28,6 +28,7 @@ class ChannelTransferProc {
     }
   }
   explicit operator bool() const { return plain_ != nullptr || bound_ != nullptr; }
+  bool Is(Plain plain) const { return bound_ == nullptr && plain_ == plain; }
 
  private:
   Plain plain_ = nullptr;
@@ -61,6 +62,9 @@ void FreeChannel(int handle);
 
 // Points a channel's five operations at the line store.
 void PointChannelAtStore(int handle);
+// Whether the channel reads and seeks the line store (so that its bytes may
+// be taken in place with StorePeek).
+bool ChannelReadsStore(int handle);
 // Points them at the fatal "Interner Datenaustauschfehler" routine.
 void PointChannelAtError(int handle);
 

@@ -296,6 +296,17 @@ void StoreRead(void* buffer, uint32_t count, uint32_t& got) {
   }
 }
 
+const uint8_t* StorePeek(int32_t position, uint32_t& available) {
+  available = 0;
+  if (!ls.started || position < 0 || position >= ls.size) return nullptr;
+  const auto page = static_cast<int32_t>(position / kPage);
+  if (static_cast<size_t>(page) >= ls.table.size() || ls.table[page].kind != kInHeap)
+    return nullptr;
+  const int64_t offset = position % kPage;
+  available = static_cast<uint32_t>(std::min(kPage - offset, ls.size - position));
+  return ls.table[page].block + offset;
+}
+
 void StoreSeek(int32_t position) {
   if (!ls.started) return;
   int64_t p = std::max<int32_t>(position, 0);

@@ -37,6 +37,12 @@ void StoreDone();
 void StoreWrite(const void* buffer, uint32_t count, uint32_t& written);
 void StoreRead(void* buffer, uint32_t count, uint32_t& got);
 void StoreSeek(int32_t position);
+// The bytes from position on where they lie in heap memory, for a reader
+// that takes them in place: available is how many follow there (up to the
+// end of the page or of the store). Null where position lies at or beyond
+// the end or its page is in the swap file. The position does not move; the
+// pointer is good until the store is next written, truncated or done.
+const uint8_t* StorePeek(int32_t position, uint32_t& available);
 int32_t StorePos();
 int32_t StoreSize();
 void StoreTruncate(int32_t newSize);

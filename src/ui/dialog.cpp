@@ -31,13 +31,18 @@ constexpr std::array<RgbColour, kDialogColourCount> kColours = {{
     {255, 255, 255},  // title text
 }};
 
-// The palette entry each dialog colour took in the innermost open window.
-std::array<uint16_t, kDialogColourCount> Entries{};
-uint32_t RandomState = 0x2545F491u;
+struct DialogState {
+  // The palette entry each dialog colour took in the innermost open window.
+  std::array<uint16_t, kDialogColourCount> entries{};
+  // The sequence that varies colours made in place of a missing entry.
+  uint32_t randomState = 0x2545F491u;
+};
+
+DialogState dialogs;
 
 int Random(int below) {
-  RandomState = RandomState * 1103515245u + 12345u;
-  return static_cast<int>((RandomState >> 16) % static_cast<uint32_t>(below));
+  dialogs.randomState = dialogs.randomState * 1103515245u + 12345u;
+  return static_cast<int>((dialogs.randomState >> 16) % static_cast<uint32_t>(below));
 }
 
 bool PaletteScreen() { return display::Screen.screenBits > 1 && display::Screen.screenBits <= 8; }
@@ -73,7 +78,7 @@ void SetDacEntry(uint16_t index, RgbColour rgb) {
 
 // Takes a palette entry for each dialog colour, recording what it held.
 void TakeEntries(DialogSave& save) {
-  save.previousEntries = Entries;
+  save.previousEntries = dialogs.entries;
   if (!PaletteScreen()) return;
   const uint16_t mask = display::Screen.colourMask;
   for (int c = 0; c < kDialogColourCount; ++c) {
@@ -81,7 +86,8 @@ void TakeEntries(DialogSave& save) {
     uint16_t index = NearestEntry(want);
     int attempts = 0;
     auto usedBefore = [&](uint16_t i) {
-      return std::find(Entries.begin(), Entries.begin() + c, i) != Entries.begin() + c;
+      return std::find(dialogs.entries.begin(), dialogs.entries.begin() + c, i) !=
+             dialogs.entries.begin() + c;
     };
     while (usedBefore(index)) {
       ++attempts;
@@ -93,7 +99,7 @@ void TakeEntries(DialogSave& save) {
         index = static_cast<uint16_t>((index + attempts - 2) & mask);
       }
     }
-    Entries[c] = index;
+    dialogs.entries[c] = index;
     save.paletteChanges.push_back({index, display::Screen.shadowPalette[index]});
     SetDacEntry(index, kColours[c]);
   }
@@ -103,7 +109,7 @@ void GiveBackEntries(DialogSave& save) {
   for (auto it = save.paletteChanges.rbegin(); it != save.paletteChanges.rend(); ++it)
     SetDacEntry(it->index, it->old);
   save.paletteChanges.clear();
-  Entries = save.previousEntries;
+  dialogs.entries = save.previousEntries;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -121,6 +127,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 }  // namespace
+
+void ResetDialogState() { dialogs = DialogState{}; }
 
 void Frame(int x1, int y1, int x2, int y2, DialogColour light, DialogColour dark, int width) {
   for (int i = 0; i < width; ++i) {
@@ -143,7 +151,7 @@ void UseDialogColour(DialogColour colour) {
                        colour == DialogColour::kLight;
     display::SetRgbColour(white ? RgbColour{255, 255, 255} : RgbColour{0, 0, 0});
   } else if (PaletteScreen()) {
-    display::SetUiColour(Entries[c]);
+    display::SetUiColour(dialogs.entries[c]);
   } else {
     display::SetRgbColour(kColours[c]);
   }
@@ -275,7 +283,7 @@ void LeaveOnScreen(DialogSave& save) {
   if (save.saved) store::Channels[save.channel].ChannelSeek(save.channelPos);
   save.saved = false;
   save.paletteChanges.clear();
-  Entries = save.previousEntries;
+  dialogs.entries = save.previousEntries;
   const display::Viewport& v = save.viewport;
   display::SetViewPort(v.x1, v.y1, v.x2, v.y2, v.clip);
   display::SetTextJustify(save.text.horizontal, save.text.vertical);

@@ -55,6 +55,10 @@ struct DialogSave {
   std::array<uint16_t, kDialogColourCount> previousEntries{};
 };
 
+// No window open and the colour variation's sequence from its start, as
+// when the program starts.
+void ResetDialogState();
+
 // Makes a colour saved from the drawing state current again.
 void RestoreColour(uint16_t index, display::RgbColour rgb);
 

@@ -70,11 +70,13 @@ TestImage MakeImage(int width, int height, int bits) {
   return image;
 }
 
-// Puts the image into the line store as the current image.
-void StoreImage(const TestImage& image) {
+// Puts the image into the line store as the current image; the store
+// leaves reserve bytes of the heap free.
+void StoreImage(const TestImage& image, int32_t reserve = 0) {
   store::ResetChannels();
   store::StoreStartup();
   store::StoreInit();
+  store::StoreReserve = reserve;
   int handle = 0;
   ASSERT_TRUE(store::AllocChannel(handle));
   store::PointChannelAtStore(handle);
@@ -144,8 +146,9 @@ std::string Name(const ModeCase& m) {
 }
 
 // Draws the whole image and compares every screen pixel.
-void CheckWholeImage(GraphicsMachine& pc, const ModeCase& mode, const TestImage& image) {
-  StoreImage(image);
+void CheckWholeImage(GraphicsMachine& pc, const ModeCase& mode, const TestImage& image,
+                     int32_t reserve = 0) {
+  StoreImage(image, reserve);
   display::ImageView view;
   display::WholeImageView(view);
   display::FitDestination(view);
@@ -188,6 +191,26 @@ void CheckWholeImage(GraphicsMachine& pc, const ModeCase& mode, const TestImage&
   store::StoreDone();
 }
 
+// The screen pixels of a 1:1 view that differ from the image, or from black
+// around it.
+int WrongOneToOnePixels(const machine::Frame& frame, const display::ImageView& view,
+                        const TestImage& image, int screenBits) {
+  int wrong = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const bool inside = x >= view.DestX && x < view.DestX + view.DestWidth && y >= view.DestY &&
+                          y < view.DestY + view.DestHeight;
+      const uint32_t expected = inside ? Expected(image, screenBits,
+                                                  image.Value(view.SourceLeft + x - view.DestX,
+                                                              view.SourceTop + y - view.DestY),
+                                                  x, y)
+                                       : 0;
+      if ((frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF) != expected) ++wrong;
+    }
+  }
+  return wrong;
+}
+
 // Every image depth on every screen depth, enlarged and reduced, on plain
 // VGA, banked Tseng boards (planar and packed), a HiColor board, VESA
 // (blue-first 24-bit rows) and a 24-bit board with red first.
@@ -206,6 +229,27 @@ TEST(DrawImageView, EveryDepthPairDrawsAsTheFormulasSay) {
         CheckWholeImage(pc, mode, MakeImage(w, h, bits));
       }
     }
+  }
+}
+
+// Rows whose pages went to the swap file are read as before while those in
+// memory are taken in place: the picture is the same, reduced and at 1:1.
+// The store leaves the heap room for the row buffers, as while viewing.
+TEST(DrawImageView, AStoreThatSwapsDrawsTheSamePixels) {
+  for (const ModeCase mode : {ModeCase{9, 1024, 768, 24}, ModeCase{9, 800, 600, 8}}) {
+    GraphicsMachine pc(mode.adapter, 3ull << 20);
+    ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, 24)) << Name(mode);
+    const TestImage image = MakeImage(1701, 1299, 24);
+    CheckWholeImage(pc, mode, image, 262144);
+    StoreImage(image, 262144);
+    ASSERT_GT(store::StoreContents().swapPages, 0) << "the test wants a store that swaps";
+    display::ImageView view;
+    view.SourceLeft = 300, view.SourceTop = 200, view.SourceWidth = 64, view.SourceHeight = 64;
+    display::ZoomOutView(view, 1);
+    display::FitDestination(view);
+    display::DrawImageView(view, false);
+    EXPECT_EQ(WrongOneToOnePixels(pc.Snap(), view, image, mode.depth), 0) << Name(mode);
+    store::StoreDone();
   }
 }
 
@@ -247,16 +291,21 @@ TEST(DrawImageView, ZoomedViewsStartInsideTheRow) {
   }
 }
 
-// 1:1 on 24-bit screens (blue first and red first) and dithered on a
-// 256-colour screen: rows go out unstretched, in widths that are and are
-// not a multiple of the converters' groups.
-TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
-  const ModeCase modes[] = {{9, 1024, 768, 24}, {10, 640, 480, 24}, {9, 800, 600, 8}};
-  for (const ModeCase& mode : modes) {
+// 1:1 on 24-bit screens (blue first and red first), dithered on a
+// 256-colour screen, and 8-bit images on VESA and Tseng 256-colour screens
+// and through their palette on a 24-bit screen:
+// rows go out unstretched, in widths that are and are not a multiple of the
+// converters' groups, and the black around them keeps every pixel.
+TEST(DrawImageView, OneToOneRowsKeepEveryPixel) {
+  const std::pair<ModeCase, int> cases[] = {
+      {{9, 1024, 768, 24}, 24}, {{10, 640, 480, 24}, 24}, {{9, 800, 600, 8}, 24},
+      {{9, 800, 600, 8}, 8},    {{2, 640, 480, 8}, 8},    {{9, 1024, 768, 24}, 8},
+  };
+  for (const auto& [mode, bits] : cases) {
     for (auto [w, h] : {std::pair{1100, 800}, std::pair{157, 45}, std::pair{6, 5}}) {
       GraphicsMachine pc(mode.adapter);
-      ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, 24)) << Name(mode);
-      const TestImage image = MakeImage(w, h, 24);
+      ASSERT_TRUE(pc.Enter(mode.width, mode.height, mode.depth, bits)) << Name(mode);
+      const TestImage image = MakeImage(w, h, bits);
       StoreImage(image);
       display::ImageView view;
       view.SourceLeft = 40, view.SourceTop = 30, view.SourceWidth = 64, view.SourceHeight = 64;
@@ -264,18 +313,8 @@ TEST(DrawImageView, OneToOneTrueColourRowsKeepEveryPixel) {
       display::FitDestination(view);
       ASSERT_EQ(view.DestWidth, std::min(w, mode.width));
       display::DrawImageView(view, false);
-      const machine::Frame frame = pc.Snap();
-      int wrong = 0;
-      for (int y = view.DestY; y < view.DestY + view.DestHeight; ++y) {
-        for (int x = view.DestX; x < view.DestX + view.DestWidth; ++x) {
-          const int v =
-              image.Value(view.SourceLeft + x - view.DestX, view.SourceTop + y - view.DestY);
-          if ((frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF) !=
-              Expected(image, mode.depth, v, x, y))
-            ++wrong;
-        }
-      }
-      EXPECT_EQ(wrong, 0) << Name(mode) << " image " << w << "x" << h;
+      EXPECT_EQ(WrongOneToOnePixels(pc.Snap(), view, image, mode.depth), 0)
+          << Name(mode) << " image " << w << "x" << h << "x" << bits;
       store::StoreDone();
     }
   }

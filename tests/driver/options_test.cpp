@@ -8,6 +8,7 @@
 #include "driver/slide_wait.h"
 #include "store/keyboard.h"
 #include "store/mouse_keys.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 #include "ui/menu_pointer.h"
 
@@ -54,7 +55,18 @@ Flags Parse(const std::string& line) {
                store::ReadKeyHook == driver::SlideWait};
 }
 
-TEST(ParseCommandLine, EveryOptionInEitherCaseWithDashOrSlash) {
+// The options parsed go back to their start-up values when a test ends;
+// the hooks and the mouse switches that parsing sets, to what they were.
+class ParseCommandLine : public ::testing::Test {
+ protected:
+  ~ParseCommandLine() override { driver::ResetOptions(); }
+
+  testing_support::ScopedStoreHooks hooks_;
+  testing_support::ScopedValue<bool> noMouse_{store::NoMouse};
+  testing_support::ScopedValue<bool> dialogMouse_{ui::DialogMouseEnabled};
+};
+
+TEST_F(ParseCommandLine, EveryOptionInEitherCaseWithDashOrSlash) {
   TestMachine m;
   std::ofstream(m.Dir().Path() / "makro.mak") << "x";
   struct Case {
@@ -96,7 +108,7 @@ TEST(ParseCommandLine, EveryOptionInEitherCaseWithDashOrSlash) {
   EXPECT_FALSE(ui::DialogMouseEnabled);
 }
 
-TEST(ParseCommandLine, RefusedOptionsAndTheSyntaxEndTheProgram) {
+TEST_F(ParseCommandLine, RefusedOptionsAndTheSyntaxEndTheProgram) {
   TestMachine m;
   struct Case {
     std::string line;

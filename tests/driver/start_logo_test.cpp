@@ -10,6 +10,7 @@
 #include "store/channels.h"
 #include "store/hooks.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ class FirstWaitCamera : public machine::HostLink {
 void Quiet(std::string_view) {}
 
 TEST(StartLogo, IsDrawnInGraphicsModeAndLeavesNothingBehind) {
+  testing_support::ScopedStoreHooks hooks;
   testing_support::GraphicsMachine m(0);
   store::ResetChannels();
   store::ResetHooks();

@@ -9,6 +9,7 @@
 #include "store/channels.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 
 namespace {
@@ -71,6 +72,7 @@ class CcittChannel : public ::testing::Test {
     }
     return ccitt_peer::Normalised(b);
   }
+  testing_support::ScopedStoreHooks hooks_;
   testing_support::TestMachine m_;
   int channel_ = -1;
 };

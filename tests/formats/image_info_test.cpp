@@ -4,6 +4,7 @@
 #include "formats/load_dispatch.h"
 #include "formats/tiff_reader.h"
 #include "machine/cp437.h"
+#include "scoped_value.h"
 #include "store/services.h"
 #include "store/text_screen.h"
 #include "tiff_test_support.h"
@@ -30,10 +31,6 @@ class ImageInfo : public ReaderTest {
     formats::LoadAndViewHook = RecordLoad;
     formats::LoadFlags = {};
   }
-  void TearDown() override {
-    formats::LoadAndViewHook = nullptr;
-    ReaderTest::TearDown();
-  }
   // The screen's rows as UTF-8, trailing blanks removed, up to the last
   // row with text.
   std::vector<std::string> Screen() {
@@ -54,6 +51,8 @@ class ImageInfo : public ReaderTest {
     file.resize(size, 0);
     return file;
   }
+
+  testing_support::ScopedValue<formats::LoadAndViewProc> loadAndView_{formats::LoadAndViewHook};
 };
 
 TEST_F(ImageInfo, TheScreenOfAnRgbImage) {

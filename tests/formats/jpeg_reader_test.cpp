@@ -11,6 +11,7 @@
 #include "machine/cp437.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "scoped_value.h"
 #include "store/keyboard.h"
 #include "store/services.h"
 #include "store/text_screen.h"
@@ -290,7 +291,8 @@ TEST_F(JpegReader, EscOnTheInformationScreenReleasesTheDecoder) {
   formats::LoadFlags = {};
   static bool loaded;
   loaded = false;
-  formats::LoadAndViewHook = [](const store::PString&) { loaded = true; };
+  testing_support::ScopedValue<formats::LoadAndViewProc> loadAndView(
+      formats::LoadAndViewHook, [](const store::PString&) { loaded = true; });
   const uint64_t before = HeapUsed();
   // DOS hands out the lowest free handle: the same one again after the
   // screen when the JPEG file was closed.
@@ -305,7 +307,6 @@ TEST_F(JpegReader, EscOnTheInformationScreenReleasesTheDecoder) {
   const auto again = dos_.Open(dos, machine::kOpenRead);
   EXPECT_EQ(again.value, freeHandle);
   dos_.Close(again.value);
-  formats::LoadAndViewHook = nullptr;
 }
 
 }  // namespace

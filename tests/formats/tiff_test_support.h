@@ -17,6 +17,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 
 namespace tiff_testing {
@@ -92,6 +93,7 @@ class ReaderTest : public ::testing::Test {
     return bytes;
   }
 
+  testing_support::ScopedStoreHooks hooks_;
   testing_support::TestMachine m_;
   int channel_ = -1;
 };

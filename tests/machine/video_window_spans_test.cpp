@@ -1,7 +1,8 @@
 // Block transfers through the video window against the byte-by-byte path:
-// two identical machines, one reached with ReadBlock/WriteBlock/Fill, the
-// other with Read8/Write8, must end with the same video memory, the same
-// bytes read and the same latches, in every register state.
+// two identical machines, one reached with ReadBlock/WriteBlock/Fill (and
+// with bytes stored through the writable span where the adapter offers
+// one), the other with Read8/Write8, must end with the same video memory,
+// the same bytes read and the same latches, in every register state.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,6 +37,7 @@ struct SpanState {
   const char* name;
   int adapter;
   std::function<void(Machine&)> enter;  // mode and banks
+  bool packed = false;  // the mode's own state stores window bytes unchanged
 };
 
 auto Mode(uint8_t mode) {
@@ -57,7 +59,8 @@ const SpanState kStates[] = {
      [](Machine& pc) {
        Video(pc, 0x2E);
        pc.Out(0x3CD, 0x35);
-     }},
+     },
+     true},
     {"Et4000Planar", 2,
      [](Machine& pc) {
        Video(pc, 0x37);
@@ -68,7 +71,8 @@ const SpanState kStates[] = {
        Video(pc, 0x3F);
        pc.Out(0x3CD, 0x55);
        pc.Out(0x3CB, 0x21);
-     }},
+     },
+     true},
     {"ParadiseSplitWindow", 7,
      [](Machine& pc) {
        Video(pc, 0x5F);
@@ -76,10 +80,11 @@ const SpanState kStates[] = {
        pc.OutW(0x3CE, 0x1309);  // PR0A: upper half
        pc.OutW(0x3CE, 0x0A0A);  // PR0B: lower half
        pc.OutW(0x3CE, 0x080B);  // split the window
-     }},
-    {"Vesa8", 9, VesaMode(0x101, 0x12)},
-    {"Vesa16", 9, VesaMode(0x111, 0x7F)},
-    {"Vesa24", 9, VesaMode(0x112, 0x55)},
+     },
+     true},
+    {"Vesa8", 9, VesaMode(0x101, 0x12), true},
+    {"Vesa16", 9, VesaMode(0x111, 0x7F), true},
+    {"Vesa24", 9, VesaMode(0x112, 0x55), true},
     {"VesaPlanar", 9, VesaMode(0x102, 0x03)},
 };
 
@@ -109,6 +114,25 @@ class Twins {
     for (size_t i = 0; i < data.size(); ++i) {
       bytes_.Mem().Write8(address + static_cast<uint32_t>(i), data[i]);
     }
+  }
+
+  // The bytes stored through the writable span on the block machine where
+  // it offers one (WriteBlock where not); true when it did.
+  bool WriteInPlace(uint32_t address, const std::vector<uint8_t>& data) {
+    bool offered = false;
+    {
+      MachineScope scope(blocks_);
+      if (uint8_t* span = blocks_.Mem().VideoWriteSpan(address, data.size())) {
+        std::memcpy(span, data.data(), data.size());
+        offered = true;
+      } else {
+        blocks_.Mem().WriteBlock(address, data.data(), data.size());
+      }
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+      bytes_.Mem().Write8(address + static_cast<uint32_t>(i), data[i]);
+    }
+    return offered;
   }
 
   void Fill(uint32_t address, uint8_t value, size_t count) {
@@ -217,20 +241,29 @@ TEST_P(VideoWindowSpanTest, BlocksDoWhatBytesDo) {
   std::mt19937 rng(std::hash<std::string>{}(GetParam().name) & 0xFFFF);
   for (int trial = 0; trial < 12; ++trial) {
     Twins twins(GetParam());
+    if (trial == 0) {
+      // The mode's own state: a span inside the window is offered exactly
+      // where the mode stores bytes unchanged, one that leaves it never.
+      EXPECT_EQ(twins.WriteInPlace(0xA0010, RandomBytes(rng, 3000)), GetParam().packed);
+      EXPECT_FALSE(twins.WriteInPlace(0xBFFF0, RandomBytes(rng, 32)));
+    }
     // Memory that is not all zeros, written in the mode's own state.
     twins.Write(0xA0000, RandomBytes(rng, 0x10000));
     const std::vector<RegisterWrite> state = Disturbance(trial, rng);
     twins.Apply(state);
     SCOPED_TRACE("trial " + std::to_string(trial) + ": " + Describe(state));
-    for (int span = 0; span < 6; ++span) {
+    for (int span = 0; span < 8; ++span) {
       // Spans start anywhere from just below the window to its end and run
       // up to 80 KB, so that they cross the 32 KB, 64 KB and 128 KB ends.
       const uint32_t address = 0x9FFF0 + static_cast<uint32_t>(rng() % 0x20010);
       const size_t count = 1 + rng() % std::min<uint32_t>(0x14000, 0xC8000 - address);
       SCOPED_TRACE("span at " + std::to_string(address) + " of " + std::to_string(count));
-      switch (span % 3) {
+      switch (span % 4) {
         case 0:
           twins.Write(address, RandomBytes(rng, count));
+          break;
+        case 3:
+          twins.WriteInPlace(address, RandomBytes(rng, count));
           break;
         case 1:
           twins.Fill(address, static_cast<uint8_t>(rng()), count);

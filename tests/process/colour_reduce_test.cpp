@@ -13,6 +13,7 @@
 #include "store/hooks.h"
 #include "store/image_desc.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "store/services.h"
 #include "store/test_machine.h"
 
@@ -29,7 +30,6 @@ class ColourReduce : public ::testing::Test {
     store::SwapLimit = 0;
     store::ProgressHook = [](int32_t, int32_t) {};
   }
-  void TearDown() override { store::ResetHooks(); }
 
   // The image as the current RGB image at the store's start.
   void Put(int width, const std::vector<Rgb>& pixels) {
@@ -68,6 +68,7 @@ class ColourReduce : public ::testing::Test {
     return ReduceImage(method, diffusion, start, count, file);
   }
 
+  testing_support::ScopedStoreHooks hooks_;
   testing_support::TestMachine pc_;
 };
 

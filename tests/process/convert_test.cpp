@@ -91,16 +91,24 @@ TEST_F(Conversions, ColoursBecomeGrey) {
   store::ImageDesc.Tags[0] = {284, 3, 1, 1};
   store::ImageDesc.Tags[1] = {305, 2, 4, 0};
   store::ImageDesc.Tags[2] = {320, 3, 768, 0};
+  auto greyOf = [](const Image& rgb) {
+    Image want{rgb.width, rgb.height, 8, 1, {}};
+    for (size_t i = 0; i < rgb.values.size(); i += 3)
+      want.values.push_back(static_cast<uint8_t>(std::lround(0.299 * rgb.values[i]) +
+                                                 std::lround(0.587 * rgb.values[i + 1]) +
+                                                 std::lround(0.114 * rgb.values[i + 2])));
+    return want;
+  };
   ASSERT_TRUE(ColourToGrey(store::ImageDesc));
-  Image want{256, 4, 8, 1, {}};
-  for (size_t i = 0; i < rgb.values.size(); i += 3)
-    want.values.push_back(static_cast<uint8_t>(std::lround(0.299 * rgb.values[i]) +
-                                               std::lround(0.587 * rgb.values[i + 1]) +
-                                               std::lround(0.114 * rgb.values[i + 2])));
-  EXPECT_EQ(Current(), want);
+  EXPECT_EQ(Current(), greyOf(rgb));
   EXPECT_EQ(store::ImageDesc.Photometric, 1);
   EXPECT_EQ(store::ImageDesc.TagCount, 1);
   EXPECT_EQ(store::ImageDesc.Tags[0].tag, 305);
+  // Rows whose width is no multiple of the blocks the row is converted in.
+  const Image odd = RandomImage(77, 3, 8, 3, 55);
+  Load(odd);
+  ASSERT_TRUE(ColourToGrey(store::ImageDesc));
+  EXPECT_EQ(Current(), greyOf(odd));
 
   for (int bits : {1, 2, 4, 8}) {
     const Image indices = RandomImage(11, 4, bits, 1, 60 + bits);

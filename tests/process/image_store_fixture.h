@@ -20,6 +20,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 
 namespace process_testing {
@@ -125,6 +126,7 @@ class ImageStoreTest : public ::testing::Test {
     return image;
   }
 
+  testing_support::ScopedStoreHooks hooks_;
   testing_support::TestMachine m_;
 };
 

@@ -11,6 +11,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
 
@@ -60,10 +61,21 @@ TEST(ExchangeChannels, TheImageChannelMovesBytesThroughTheStore) {
   c.ChannelRead(back.data(), 12000, n);
   EXPECT_EQ(n, 12000u);
   EXPECT_EQ(back, row);
+  // Only a channel that reads and seeks the store says so.
+  EXPECT_TRUE(store::ChannelReadsStore(h));
+  store::Channels[h].ChannelSeek = [](int32_t) {};
+  EXPECT_FALSE(store::ChannelReadsStore(h));
+  store::PointChannelAtStore(h);
+  store::Channels[h].ChannelRead = {[](void*, void*, uint32_t, uint32_t&) {}, nullptr};
+  EXPECT_FALSE(store::ChannelReadsStore(h));
+  store::PointChannelAtError(h);
+  EXPECT_FALSE(store::ChannelReadsStore(h));
+  EXPECT_FALSE(store::ChannelReadsStore(7));
   store::StoreDone();
 }
 
 TEST(ExchangeChannels, AnOperationOrHookUsedBeforeItWasSetEndsTheProgramWithCode1) {
+  testing_support::ScopedStoreHooks hooks;
   TestMachine m;
   store::TextScreenStartup();
   store::ResetChannels();
@@ -88,11 +100,7 @@ class CompactStoreTest : public ::testing::Test {
     keyWaiting = false;
     progress.clear();
   }
-  void TearDown() override {
-    store::StoreDone();
-    store::KeyboardStartup();
-    store::ResetHooks();
-  }
+  void TearDown() override { store::StoreDone(); }
 
   // A hole of `hole` bytes, then the image of `length` bytes.
   void Layout(int32_t hole, int32_t length) {
@@ -117,6 +125,7 @@ class CompactStoreTest : public ::testing::Test {
     return n == static_cast<uint32_t>(length);
   }
 
+  testing_support::ScopedStoreHooks hooks_;
   TestMachine m_;
   static inline bool keyWaiting = false;
   static inline std::vector<int32_t> progress;

@@ -184,6 +184,38 @@ TEST_F(LineStoreTest, SmallHeapSwapsToOnePrivateFileAndEveryByteReadsBack) {
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"prog"});
 }
 
+// Peeking gives the bytes in place up to the end of their heap page or of
+// the store, nothing for a swapped page or beyond the end, and leaves the
+// position where it was.
+TEST_F(LineStoreTest, PeekShowsHeapBytesInPlaceUpToThePageOrTheEnd) {
+  store::StoreInit();
+  LimitHeapToPages(2);
+  constexpr int64_t kTotal = 3 * kPage + 100;
+  ASSERT_EQ(WritePattern(kTotal), kTotal);
+  store::StoreSeek(77);
+  struct Case {
+    int32_t position;
+    uint32_t available;  // 0: none
+  };
+  for (const Case c :
+       {Case{0, kPage}, Case{kPage - 5, 5}, Case{kPage + 9, kPage - 9}, Case{2 * kPage, 0},
+        Case{3 * kPage + 50, 0}, Case{int32_t{kTotal}, 0}, Case{-1, 0}}) {
+    uint32_t available = 12345;
+    const uint8_t* bytes = store::StorePeek(c.position, available);
+    EXPECT_EQ(available, c.available) << c.position;
+    ASSERT_EQ(bytes != nullptr, c.available > 0) << c.position;
+    if (bytes) {
+      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + available), Pattern(c.position, available))
+          << c.position;
+    }
+  }
+  EXPECT_EQ(store::StorePos(), 77);
+  store::StoreTruncate(kPage + 10);
+  uint32_t available = 0;
+  EXPECT_NE(store::StorePeek(kPage, available), nullptr);
+  EXPECT_EQ(available, 10u) << "the end of the store ends the bytes";
+}
+
 TEST_F(LineStoreTest, TruncateBelowTheSwapPagesDeletesTheFileAndALaterSwapPageMakesANewOne) {
   store::StoreInit();
   LimitHeapToPages(3);

@@ -9,6 +9,7 @@
 
 #include "machine/cp437.h"
 #include "machine/dos.h"
+#include "scoped_value.h"
 #include "store/files.h"
 #include "store/hooks.h"
 #include "store/image_desc.h"
@@ -124,13 +125,13 @@ TEST(MakeTempName, AnUnwritableDirectoryEndsWithTheFiveLineReport) {
   machine::Machine pc(config);
   static std::vector<std::string> lines;
   lines.clear();
-  store::ShowLineHook = [](std::string_view text) { lines.emplace_back(text); };
+  testing_support::ScopedValue<store::ShowTextProc> showLine(
+      store::ShowLineHook, [](std::string_view text) { lines.emplace_back(text); });
   int code = pc.Run([] {
     store::PString name;
     store::MakeTempName(name, 16384);
     return 0;
   });
-  store::ResetHooks();
   EXPECT_EQ(code, 1);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "Fehler Nr. 5 beim Anlegen der temporären Datei im Verzeichnis"_cp437.Str());

@@ -9,6 +9,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "store/test_machine.h"
 #include "store/text_screen.h"
 
@@ -135,8 +136,10 @@ TEST_F(TextWindowsTest, LoadAbortAsksOnlyForEscAndPutsEverythingBack) {
   uint32_t n = 0;
   store::StoreWrite(bytes.data(), 50000, n);
   store::StoreSeek(1234);
+  testing_support::ScopedStoreHooks hooks;
+  testing_support::ScopedValue<void (*)()> closeList(store::CloseImageListHook,
+                                                     [] { ++listCloses; });
   store::AskHook = RecordingAsk;
-  store::CloseImageListHook = [] { ++listCloses; };
   store::ReadKeyHook = OtherReadKey;
   asked.clear();
   listCloses = 0;
@@ -164,9 +167,6 @@ TEST_F(TextWindowsTest, LoadAbortAsksOnlyForEscAndPutsEverythingBack) {
   int h = -1;
   ASSERT_TRUE(store::AllocChannel(h));
   EXPECT_EQ(h, 0) << "the channel was given back";
-  store::CloseImageListHook = nullptr;
-  store::ResetHooks();
-  store::KeyboardStartup();
   store::StoreDone();
 }
 

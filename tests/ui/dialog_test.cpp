@@ -49,6 +49,7 @@ bool KeysLeft() { return QueuePressed(); }
 class Dialogs : public ::testing::Test {
  protected:
   Dialogs() : gm_(display::kVgaStandard) {
+    ui::ResetDialogState();
     EXPECT_TRUE(gm_.Enter(320, 200, 8, 8));
     store::StoreStartup();
     store::StoreInit();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scoped_value.h"
 #include "selector_fixture.h"
 #include "store/hooks.h"
 
@@ -73,12 +74,9 @@ std::vector<std::pair<int32_t, int32_t>> progress;
 
 class CopyFile : public testing_support::SelectorTest {
  protected:
-  CopyFile() : before_(store::ProgressHook) {
-    progress.clear();
-    store::ProgressHook = [](int32_t done, int32_t total) { progress.emplace_back(done, total); };
-  }
-  ~CopyFile() override { store::ProgressHook = before_; }
-  store::ProgressProc before_;
+  CopyFile() { progress.clear(); }
+  testing_support::ScopedValue<store::ProgressProc> progress_{
+      store::ProgressHook, [](int32_t done, int32_t total) { progress.emplace_back(done, total); }};
   bool Copy(const std::string& source, const std::string& target, const std::string& keys = "") {
     Keys(keys);
     bool ok = false;

@@ -21,6 +21,7 @@
 #include "store/image_desc.h"
 #include "store/keyboard.h"
 #include "store/line_store.h"
+#include "store/scoped_hooks.h"
 #include "ui/menu.h"
 
 namespace {
@@ -41,6 +42,9 @@ uint8_t QueueRead() {
 }
 
 TEST(SaveOnLeaving, YesToTheEscQuestionSavesThroughTheDialog) {
+  testing_support::ScopedStoreHooks hooks;
+  testing_support::ScopedValue<driver::ViewCommandProc> save(
+      driver::ViewCommands[static_cast<size_t>(driver::ViewCommand::kSave)]);
   testing_support::GraphicsMachine gm(display::kVgaStandard);
   ASSERT_TRUE(gm.Enter(320, 200, 8, 8));
   const std::string dir = gm.Pc().Config().drives.at('T');
@@ -96,14 +100,8 @@ TEST(SaveOnLeaving, YesToTheEscQuestionSavesThroughTheDialog) {
   EXPECT_TRUE(store::ImageModified);
   EXPECT_EQ(driver::ViewedImageName, "T:\\NEW.TIF");
 
-  store::ProgressHook = store::UnsetProgress;
-  store::AbortHook = store::UnsetAbort;
-  store::AskHook = store::UnsetAsk;
-  store::ReadKeyHook = store::BiosReadKey;
-  store::KeyPressedHook = store::BiosKeyPressed;
   store::FreeChannel(store::ImageChannel);
   store::StoreDone();
-  driver::ViewCommands[static_cast<size_t>(driver::ViewCommand::kSave)] = nullptr;
 
   // The drive gives new files lower-case host names.
   TIFF* tif = TIFFOpen((dir + "/new.tif").c_str(), "r");
