@@ -6,12 +6,14 @@
 // behind meets the next.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,13 +34,14 @@ class ReaderWorld {
   using HeaderPart = bool (*)(const store::PString&);
   using DataPart = bool (*)(const store::PString&, int);
 
-  // The adapter of the machine (plain VGA unless a target draws).
-  explicit ReaderWorld(int adapter = 0) {
+  // The adapter of the machine (plain VGA unless a target draws) and its
+  // heap, which bounds the rows a claimed size can make.
+  explicit ReaderWorld(int adapter = 0, uint64_t heapBytes = 8ull << 20) {
     dir_ = std::filesystem::temp_directory_path() / ("quoll-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     machine::MachineConfig config;
     config.adapter = adapter;
-    config.heapBytes = 8ull << 20;
+    config.heapBytes = heapBytes;
     config.drives['T'] = dir_.string();
     config.currentHostDir = dir_.string();
     config.programDir = dir_.string();
@@ -65,10 +68,7 @@ class ReaderWorld {
   // whenLoaded (if any) sees the image in the store after both succeeded.
   void Run(const uint8_t* data, size_t size, const std::string& name, HeaderPart header,
            DataPart image, const std::function<void()>& whenLoaded = {}) {
-    {
-      std::ofstream f(dir_ / name, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    WriteInput(dir_ / name, data, size);
     const store::PString dosName = "T:\\" + name;
     store::StoreInit();
     if (header(dosName) && store::ImageDesc.Width <= 16384 && image(dosName, channel_) &&
@@ -79,6 +79,25 @@ class ReaderWorld {
   }
 
  private:
+  // The input overwrites the file in place and the rest is cut off after:
+  // a file truncated to zero first is flushed to disk when it is closed
+  // (ext4), which costs more than most inputs take to read.
+  static void WriteInput(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    size_t done = 0;
+    while (fd >= 0 && done < size) {
+      const ssize_t n = write(fd, data + done, size - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (fd < 0 || done < size || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      // The reader would see some other file: no result would mean anything.
+      std::perror(path.c_str());
+      std::abort();
+    }
+    close(fd);
+  }
+
   static void Quiet(std::string_view) {}
   static bool Yes(std::string_view) { return true; }
   static void NoProgress(int32_t, int32_t) {}

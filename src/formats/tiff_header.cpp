@@ -616,6 +616,25 @@ bool TextAtOffset(TiffFile& file, int64_t offset, uint32_t count, PString& text)
   return true;
 }
 
+// The text an ASCII entry holds in its own four bytes (the first byte of
+// the file is the lowest of the value as it was read): the characters up to
+// a zero byte or the count. True when they form one whole text: every
+// character printable and the zero byte at the end of the count.
+bool EntryText(const TiffTagEntry& e, PString& text) {
+  text.clear();
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    const int shift = ImageDesc.MotorolaOrder ? 24 - 8 * i : 8 * i;
+    bytes[i] = static_cast<uint8_t>(e.value >> shift);
+  }
+  bool printable = true;
+  for (uint32_t i = 0; i < e.count && bytes[i] != 0; ++i) {
+    printable = printable && bytes[i] >= 0x20;
+    text.push_back(static_cast<char>(bytes[i]));
+  }
+  return printable && text.size() + 1 == e.count;
+}
+
 }  // namespace
 
 bool ReadTiffHeader(const PString& fileName) {
@@ -630,19 +649,17 @@ void ReadTagString(uint16_t tag, PString& text) {
   TiffFile* file = TiffReader.headerFile;
   if (file == nullptr || !FindTag(tag, e)) return;
   const int64_t offset = int64_t{e.value} + ImageDesc.BaseOffset;
-  if (TextAtOffset(*file, offset, e.count, text)) return;
   if (e.count <= 4) {
-    // Four bytes or fewer stand in the entry itself, as libtiff writes them:
-    // the first byte of the file is the lowest of the value as it was read.
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) {
-      const int shift = ImageDesc.MotorolaOrder ? 24 - 8 * i : 8 * i;
-      bytes[i] = static_cast<uint8_t>(e.value >> shift);
-    }
-    for (uint32_t i = 0; i < e.count && bytes[i] != 0; ++i)
-      text.push_back(static_cast<char>(bytes[i]));
+    // Four bytes or fewer stand in the entry itself, as libtiff and Pillow
+    // write them; some writers put even these at an offset. The entry wins
+    // when it holds one whole text (printable characters, the zero byte
+    // last), whatever the bytes at the offset it would name happen to be.
+    PString inEntry;
+    const bool whole = EntryText(e, inEntry);
+    if (whole || !TextAtOffset(*file, offset, e.count, text)) text = inEntry;
     return;
   }
+  if (TextAtOffset(*file, offset, e.count, text)) return;
   // A longer text runs from its offset to a zero byte, the end of the file
   // or 255 characters.
   if (!file->Seek(offset)) return;

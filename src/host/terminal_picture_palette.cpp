@@ -56,10 +56,6 @@ constexpr std::array<std::array<int, 8>, 8> kBayer = {{{0, 32, 8, 40, 2, 34, 10,
                                                        {15, 47, 7, 39, 13, 45, 5, 37},
                                                        {63, 31, 55, 23, 61, 29, 53, 21}}};
 
-// The dither moves a channel by -kSpread/2..+kSpread/2: about half the gap
-// between neighbouring colours of a 256-colour palette spread over a photo.
-constexpr int kSpread = 12;
-
 // How far the dither moves a channel, in all: the usual distance from a
 // palette colour to its nearest neighbour (the median, in the channel
 // furthest off), so that dithered pixels reach the colours round theirs. A

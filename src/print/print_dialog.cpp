@@ -25,8 +25,6 @@
 namespace print {
 namespace {
 
-constexpr char kAnyKey = 1;
-
 bool AskReal(std::string_view prompt, double& value) {
   ui::Real48 r = ui::DoubleToReal48(value);
   bool cancelled = false;

@@ -320,4 +320,31 @@ TEST_F(SaveFromTheViewLoop, ATwoBitImageIsNotSavedAsBmp) {
   EXPECT_FALSE(Saved("TWO.PCX").empty());
 }
 
+TEST_F(SaveFromTheViewLoop, TextsOfTheSourceSurviveASaveAsTiff) {
+  // libtiff keeps texts of up to three characters inside their entries; in
+  // a black image the bytes such a text would name as an offset are zeros.
+  const fs::path pics = dir_.Path() / "pics";
+  ASSERT_EQ(std::system(("cd '" + pics.string() +
+                         "' && /usr/bin/convert -size 300x200 xc:black -depth 8 -compress none "
+                         "texts.tif && /usr/bin/tiffset -s 315 ab texts.tif && /usr/bin/tiffset "
+                         "-s 270 'Ein Bild, lang beschrieben' texts.tif")
+                            .c_str()),
+            0)
+      << "needs the Debian packages imagemagick and libtiff-tools";
+  ASSERT_EQ(Run("texts.tif", "S{Enter}{Enter}OUT.TIF{Enter}UI{Esc}"), 0);
+  const fs::path saved = Saved("OUT.TIF");
+  ASSERT_FALSE(saved.empty());
+  TIFF* tif = TIFFOpen(saved.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  auto text = [tif](ttag_t tag) {
+    const char* t = nullptr;
+    return TIFFGetField(tif, tag, &t) == 1 && t ? std::string(t) : "(none)";
+  };
+  EXPECT_EQ(text(TIFFTAG_ARTIST), "ab");
+  EXPECT_EQ(text(TIFFTAG_IMAGEDESCRIPTION), "Ein Bild, lang beschrieben");
+  // The loading flow names the program as the file's software.
+  EXPECT_EQ(text(TIFFTAG_SOFTWARE), "QUOLL Pro 5.49");
+  TIFFClose(tif);
+}
+
 }  // namespace

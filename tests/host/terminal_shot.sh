@@ -14,7 +14,10 @@ for tool in "$terminal" xwd xwininfo convert; do
 done
 work=$(mktemp -d)
 pid=""
-trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+# The terminal may still be writing its cache while it goes: wait for it,
+# and never let the clean-up decide the result.
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+rm -rf "$work" 2>/dev/null || true' EXIT
 show="printf '\033[?25l'; cat '$bytes'; touch '$work/written'; exec sleep 120"
 case "$terminal" in
   xterm)
