@@ -73,14 +73,23 @@ void StoreCopy(benchmark::State& state) {
 
 // A correction as the dialog leaves it on all channels: brightness and
 // contrast (state.range(0) = 0), a gamma besides (1), and a chrominance
-// too (2).
+// too (2); or (3) a different gamma on each channel, so that no two tables
+// are alike.
 void SetUpCorrection(int64_t kind) {
   process::ResetCorrection();
   process::CorrectionState.channelChosen = true;
   process::AdjustBrightness(+1);
   process::AdjustContrast(+1);
-  if (kind >= 1) process::AdjustGamma(+1);
-  if (kind >= 2) process::AdjustChroma(+1);
+  if (kind == 1 || kind == 2) process::AdjustGamma(+1);
+  if (kind == 2) process::AdjustChroma(+1);
+  if (kind == 3) {
+    for (uint8_t mask : {1, 4}) {
+      process::CorrectionState.mask = mask;
+      process::AdjustGamma(mask == 1 ? +1 : -1);
+    }
+    process::CorrectionState.mask = 7;
+    process::BuildAllTables();
+  }
 }
 
 void ApplyCorrection(benchmark::State& state) {
@@ -101,5 +110,5 @@ void ApplyCorrection(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StoreCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ApplyCorrection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ApplyCorrection)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

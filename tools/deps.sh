@@ -10,7 +10,7 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev zlib1g-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth imagemagick libtiff-tools libtiff-dev netpbm python3 python3-pil
   libjpeg-turbo-progs libturbojpeg0-dev giflib-tools libgif-dev gifsicle ghostscript libstb-dev
-  libvips-tools pngquant bc util-linux libsixel-bin libsixel-dev xterm xfonts-base x11-apps kitty
+  libvips-tools pngquant bc util-linux mount libsixel-bin libsixel-dev xterm xfonts-base x11-apps x11-utils kitty
   tmux xdotool)
 
 purpose="${1:-build}"

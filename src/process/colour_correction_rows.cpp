@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "process/colour_correction_avx2.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define QUOLL_HAVE_AVX2_LINES 1
@@ -69,10 +71,6 @@ __attribute__((target("avx2"))) size_t MapLinesAvx2(uint8_t* p, size_t count,
   return done;
 }
 
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
 #endif
 
 }  // namespace
@@ -101,7 +99,13 @@ RgbRowMapper::RgbRowMapper(const std::array<ChannelTable, 3>& tables,
 #else
   byLines_ = false;
 #endif
-  if (byLines_ || imageBytes < kPairTableMinimum) return;
+  if (byLines_) return;
+  if (HaveAvx2()) {
+    sameTables_ = tables[0] == tables[1] && tables[1] == tables[2];
+    for (const ChannelTable& t : tables) shuffles_.emplace_back(t);
+    return;
+  }
+  if (imageBytes < kPairTableMinimum) return;
   pairs_.resize(3 * 65536);
   for (int start = 0; start < 3; ++start) {
     const ChannelTable& first = tables_[static_cast<size_t>(2 * start % 3)];
@@ -117,6 +121,7 @@ void RgbRowMapper::Map(uint8_t* bytes, size_t count) const {
 #ifdef QUOLL_HAVE_AVX2_LINES
   if (byLines_) done = MapLinesAvx2(bytes, count, lines_.data());
 #endif
+  if (!shuffles_.empty()) done = MapTablesAvx2(bytes, count, shuffles_.data(), sameTables_);
   if (!pairs_.empty()) {
     done = count / 6 * 6;
     MapByPairs(bytes, done);
@@ -145,12 +150,28 @@ void RgbRowMapper::MapByTables(uint8_t* p, size_t count) const {
   }
 }
 
-ChromaMapper::ChromaMapper(int factor) : luma_(BuildLumaTables(7)) {
+ChromaMapper::ChromaMapper(int factor) : luma_(BuildLumaTables(7)), factor_(factor) {
   for (int c = 0; c < 256; ++c) scaled_[static_cast<size_t>(c)] = c * factor >> 8;
   for (int y = 0; y < 3 * 256; ++y) grey_[static_cast<size_t>(y)] = y * (256 - factor) >> 8;
+  if (!HaveAvx2()) return;
+  // The 16-bit products of the vector code hold for a luminance up to 256.
+  int greatest = 0;
+  for (const auto& t : luma_.t) greatest += *std::max_element(t.begin(), t.end());
+  if (greatest > 256) return;
+  for (const auto& t : luma_.t) {
+    ChannelTable bytes;
+    for (size_t v = 0; v < 256; ++v) bytes[v] = static_cast<uint8_t>(t[v]);
+    shuffles_.emplace_back(bytes);
+  }
 }
 
-void ChromaMapper::Map(uint8_t* p, size_t count) const {
+void ChromaMapper::Map(uint8_t* bytes, size_t count) const {
+  size_t done = 0;
+  if (!shuffles_.empty()) done = MapChromaAvx2(bytes, count, shuffles_.data(), factor_);
+  MapByTables(bytes + done, count - done);
+}
+
+void ChromaMapper::MapByTables(uint8_t* p, size_t count) const {
   const auto &lr = luma_.t[0], &lg = luma_.t[1], &lb = luma_.t[2];
   for (size_t at = 0; at + 3 <= count; at += 3, p += 3) {
     // Each luminance share is at most its input, so the sum stays below 768.

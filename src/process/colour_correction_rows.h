@@ -1,8 +1,9 @@
 // The pixel loop of the permanent correction of RGB rows: each byte of an
 // interleaved R, G, B run through the table of its channel. Tables that are
 // a straight line between clamps (no gamma) are computed with vector
-// arithmetic instead of looked up; other tables are looked up two bytes at
-// a time.
+// arithmetic instead of looked up; other tables are looked up with byte
+// shuffles where the CPU has AVX2, else two bytes at a time. The plain
+// lookup is the reference every faster path must equal.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "process/colour_correction.h"
+#include "process/colour_correction_avx2.h"
 
 namespace process {
 
@@ -33,6 +35,8 @@ class RgbRowMapper {
   };
   // True when the tables are such lines and the vector code is used.
   bool ByLines() const { return byLines_; }
+  // True when other tables are looked up with byte shuffles.
+  bool ByShuffles() const { return !shuffles_.empty(); }
 
  private:
   void MapByPairs(uint8_t* bytes, size_t count) const;
@@ -41,6 +45,8 @@ class RgbRowMapper {
   std::array<ChannelTable, 3> tables_;
   std::array<Line, 3> lines_;
   bool byLines_ = false;
+  std::vector<ShuffleTable> shuffles_;
+  bool sameTables_ = false;
   // Two bytes at once, for pairs starting on red, blue and green.
   std::vector<uint16_t> pairs_;
 };
@@ -51,9 +57,15 @@ class ChromaMapper {
  public:
   explicit ChromaMapper(int factor);
   void Map(uint8_t* bytes, size_t count) const;
+  // True when the vector code is used.
+  bool ByVectors() const { return !shuffles_.empty(); }
 
  private:
+  void MapByTables(uint8_t* bytes, size_t count) const;
+
   LumaTables luma_;
+  int factor_;
+  std::vector<ShuffleTable> shuffles_;   // the luminance tables
   std::array<int32_t, 256> scaled_{};    // c x factor >> 8
   std::array<int32_t, 3 * 256> grey_{};  // Y x (256 - factor) >> 8
 };

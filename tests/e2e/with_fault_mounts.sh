@@ -9,7 +9,17 @@
 set -euo pipefail
 if [[ "${QUOLL_IN_FAULT_MOUNTS:-}" != 1 ]]; then
   command -v unshare > /dev/null || { echo "unshare is missing (Debian package util-linux)" >&2; exit 1; }
-  QUOLL_IN_FAULT_MOUNTS=1 exec unshare --map-root-user --mount --propagation private "$0" "$@"
+  if unshare --map-root-user --mount --propagation private true 2> /dev/null; then
+    QUOLL_IN_FAULT_MOUNTS=1 exec unshare --map-root-user --mount --propagation private "$0" "$@"
+  fi
+  # A chroot refuses user namespaces and has no mount of its own at "/", so
+  # the propagation cannot be changed there: as root, a mount namespace that
+  # keeps it does the job (the mounts are undone below either way).
+  if [[ "$(id -u)" == 0 ]] && unshare --mount --propagation unchanged true 2> /dev/null; then
+    QUOLL_IN_FAULT_MOUNTS=1 exec unshare --mount --propagation unchanged "$0" "$@"
+  fi
+  echo "unshare cannot make a mount namespace here" >&2
+  exit 1
 fi
 full="$1" kb="$2" readonly="$3"
 shift 3

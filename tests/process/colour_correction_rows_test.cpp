@@ -1,7 +1,8 @@
 // The RGB row loop against the plain table lookup it stands for: corrections
-// that are straight lines (computed with vectors) and ones with a gamma or
-// a table that its values do not make (looked up), each on runs of many
-// lengths so that the vector steps and the tails are both met.
+// that are straight lines (computed with vectors), ones with a gamma and
+// arbitrary tables (looked up by shuffles), and the chrominance against the
+// per-pixel rule, each on runs of many lengths so that the vector steps and
+// the tails are both met.
 #include "process/colour_correction_rows.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,45 @@ TEST(RgbRowMapper, GivesTheTablesForEveryCorrection) {
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
       const RgbRowMapper mapper(tables, values, static_cast<int64_t>(bytes.size()));
       const bool line = values[0].gamma == 1.0f && values[2].gamma == 1.0f;
-      if (line && VectorsThere()) {
-        EXPECT_TRUE(mapper.ByLines()) << round;
+      if (VectorsThere()) {
+        EXPECT_TRUE(line ? mapper.ByLines() : mapper.ByShuffles()) << round;
       }
       const std::vector<uint8_t> want = Lookup(bytes, tables);
       mapper.Map(bytes.data(), bytes.size());
       ASSERT_EQ(bytes, want) << "round " << round << ", " << pixels << " pixels";
+    }
+  }
+}
+
+// Tables that no values make, as a correction file may hold: random, each
+// channel its own or all three one (which skips sorting by channel), and
+// tables that reverse or pick single bits, so that every sixteen-entry
+// piece and every choice by the high bits is met.
+TEST(RgbRowMapper, LooksUpArbitraryTables) {
+  std::mt19937 random(5);
+  const std::array<ChannelCorrection, 3> neutral{};
+  for (int round = 0; round < 8; ++round) {
+    std::array<ChannelTable, 3> tables;
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t r = static_cast<uint8_t>(random());
+        tables[c][static_cast<size_t>(i)] = round == 0   ? static_cast<uint8_t>(255 - i)
+                                            : round == 1 ? static_cast<uint8_t>(i & (16 << c))
+                                                         : r;
+      }
+    if (round % 3 == 2) tables[1] = tables[2] = tables[0];
+    std::vector<uint8_t> bytes(3 * 70001);
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>(i < 768 ? i / 3 : random());
+    const RgbRowMapper mapper(tables, neutral, static_cast<int64_t>(bytes.size()));
+    if (VectorsThere()) {
+      EXPECT_TRUE(mapper.ByShuffles());
+    }
+    for (size_t length : {size_t{93}, size_t{96}, size_t{99}, bytes.size()}) {
+      std::vector<uint8_t> got(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      const std::vector<uint8_t> want = Lookup(got, tables);
+      mapper.Map(got.data(), got.size());
+      ASSERT_EQ(got, want) << "round " << round << ", " << length << " bytes";
     }
   }
 }
@@ -96,12 +130,24 @@ TEST(ChromaMapper, GivesWhatApplyChromaGivesEachPixel) {
   std::vector<uint8_t> bytes(3 * 5000);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
   bytes[0] = 255, bytes[1] = 255, bytes[2] = 255;
-  for (int factor : {0, 1, 100, 255, 257, 300, 4096, 32512}) {
-    std::vector<uint8_t> want = bytes, got = bytes;
-    for (size_t i = 0; i < want.size(); i += 3)
-      ApplyChroma(want[i], want[i + 1], want[i + 2], factor, luma);
-    ChromaMapper(factor).Map(got.data(), got.size());
-    EXPECT_EQ(got, want) << factor;
+  // Every value in each channel, and the extremes of the sums.
+  for (size_t i = 3; i < 3 * 257; ++i) bytes[i] = static_cast<uint8_t>(i / 3 + 85 * (i % 3));
+  bytes[3 * 300] = bytes[3 * 300 + 1] = bytes[3 * 300 + 2] = 0;
+  bytes[3 * 301] = 255, bytes[3 * 301 + 1] = 0, bytes[3 * 301 + 2] = 0;
+  for (int factor : {0, 1, 15, 100, 255, 257, 300, 4096, 32511, 32512}) {
+    // Lengths that end inside, at and behind a vector step.
+    for (size_t length : {size_t{93}, size_t{96}, bytes.size()}) {
+      std::vector<uint8_t> want(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      std::vector<uint8_t> got = want;
+      for (size_t i = 0; i < want.size(); i += 3)
+        ApplyChroma(want[i], want[i + 1], want[i + 2], factor, luma);
+      const ChromaMapper mapper(factor);
+      if (VectorsThere()) {
+        EXPECT_TRUE(mapper.ByVectors());
+      }
+      mapper.Map(got.data(), got.size());
+      ASSERT_EQ(got, want) << factor << ", " << length << " bytes";
+    }
   }
 }
 

@@ -118,6 +118,8 @@ TEST(MakeTempName, UsesTheCurrentDirectoryWhenTempAndTmpAreUnset) {
 // A directory no one may write in, not even root: /sys. As drive C: it
 // also closes the way out through "C:\".
 TEST(MakeTempName, AnUnwritableDirectoryEndsWithTheFiveLineReport) {
+  ASSERT_TRUE(std::filesystem::exists("/sys/kernel"))
+      << "needs sysfs at /sys (in a chroot, bind-mount it)";
   machine::MachineConfig config;
   config.drives['C'] = "/sys";
   config.environment["TEMP"] = "C:\\KERNEL";
