@@ -12,7 +12,7 @@ namespace display {
 
 namespace {
 
-constexpr uint32_t kWindowBytes = 0x10000;
+constexpr uint32_t kWindowBytes = kScreenWindowBytes;
 
 using machine::Pc;
 machine::Segment ScreenSegment() { return Pc().Selector(Screen.screenSelector); }
@@ -93,6 +93,11 @@ uint8_t* ScreenWriteSpan(uint32_t offset, uint32_t count) {
   if (count == 0 || (offset & (kWindowBytes - 1)) + count > kWindowBytes) return nullptr;
   const uint16_t address = ScreenWindowAddress(offset);
   return ScreenSegment().VideoWriteSpan(address, count);
+}
+
+uint8_t* ScreenWriteBankSpan(uint32_t offset, uint32_t& bankStart) {
+  bankStart = offset & ~(kWindowBytes - 1);
+  return ScreenWriteSpan(bankStart, kWindowBytes);
 }
 
 uint8_t ScreenReadByte(uint32_t offset) {

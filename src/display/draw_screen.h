@@ -23,6 +23,12 @@ uint8_t ScreenReadByte(uint32_t offset);
 // memory; null when it crosses a bank or the adapter's mode does not store
 // bytes unchanged. Writing through it is a ScreenWrite of those bytes.
 uint8_t* ScreenWriteSpan(uint32_t offset, uint32_t count);
+// The bytes of one bank: the 64 KB window at A000h.
+inline constexpr uint32_t kScreenWindowBytes = 0x10000;
+// The writable span of the whole 64 KB bank that holds offset, as
+// ScreenWriteSpan gives it, and the screen offset it starts at; rows that
+// lie in that bank are written through it without a look-up each.
+uint8_t* ScreenWriteBankSpan(uint32_t offset, uint32_t& bankStart);
 void ScreenWriteByte(uint32_t offset, uint8_t value);
 
 // Offset of pixel (x, y) in a packed mode, and of its byte in a planar mode.

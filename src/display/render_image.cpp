@@ -199,6 +199,7 @@ class RowPainter {
     inPlace_ = view.SourceWidth == view.DestWidth && view.SourceHeight == view.DestHeight &&
                bits_ == Screen.imageBits && ConvertsInPlace(ConversionFor(bits_)) &&
                view.DestX >= 0 && view.DestX + view.DestWidth - 1 <= Graphics.maxX;
+    how_ = ConversionFor(bits_);
   }
 
   void Draw(int32_t sourceRow, int destinationRow) {
@@ -277,20 +278,35 @@ class RowPainter {
   }
 
   // False when the mode offers no writable span for the row.
-  bool DrawInPlace(int32_t sourceRow, int destinationRow) const {
+  bool DrawInPlace(int32_t sourceRow, int destinationRow) {
     if (destinationRow < 0 || destinationRow > Graphics.maxY) return true;  // off the screen
     const uint32_t bytes = static_cast<uint32_t>(view_.SourceWidth) * BytesPerPixel();
-    uint8_t* screen = ScreenWriteSpan(PackedOffset(view_.DestX, destinationRow), bytes);
-    if (!screen) return false;
-    const RowConversion how = ConversionFor(bits_);
+    uint8_t* screen = RowSpan(PackedOffset(view_.DestX, destinationRow), bytes);
+    if (!screen) {
+      bank_ = nullptr;  // the row is drawn through bank switches
+      return false;
+    }
     SplitRow row;
     if (StoredRow(sourceRow, row)) {
-      ConvertInPlaceRow(how, view_.SourceWidth, row, screen);
+      ConvertInPlaceRow(how_, view_.SourceWidth, row, screen);
     } else {
       ReadInto(sourceRow, screen);
-      ConvertInPlace(how, view_.SourceWidth, screen);
+      ConvertInPlace(how_, view_.SourceWidth, screen);
     }
     return true;
+  }
+
+  // Where a row of the screen is written in place: inside the bank taken
+  // for an earlier row where it lies there, else through a look-up of its
+  // bank (or of the row alone, where the whole bank is not writable).
+  uint8_t* RowSpan(uint32_t offset, uint32_t bytes) {
+    if (bank_ && offset >= bankStart_ && offset - bankStart_ + bytes <= kScreenWindowBytes)
+      return bank_ + (offset - bankStart_);
+    bank_ = ScreenWriteBankSpan(offset, bankStart_);
+    if (bank_ && offset - bankStart_ + bytes <= kScreenWindowBytes)
+      return bank_ + (offset - bankStart_);
+    bank_ = nullptr;
+    return ScreenWriteSpan(offset, bytes);
   }
 
   void Read(int32_t row) {
@@ -318,6 +334,9 @@ class RowPainter {
   bool inStore_ = false;
   bool inPlace_ = false;
   int32_t held_ = -1;
+  RowConversion how_;
+  uint8_t* bank_ = nullptr;
+  uint32_t bankStart_ = 0;
 };
 
 }  // namespace
