@@ -21,6 +21,7 @@
 #include "formats/gif_writer.h"
 #include "store/image_desc.h"
 #include "store/line_store.h"
+#include "store_load_timing.h"
 #include "store_machine.h"
 
 namespace {
@@ -47,21 +48,13 @@ Files& Shared() {
 }
 
 bool LoadOurs(Files& f) {
-  store::StoreInit();
   return formats::ReadGifHeader("T:\\PHOTO.GIF") &&
          formats::ReadGifImage("T:\\PHOTO.GIF", f.machine.Channel());
 }
 
 void ReadOurs(benchmark::State& state) {
   Files& f = Shared();
-  for (auto _ : state) {
-    if (!LoadOurs(f)) {
-      state.SkipWithError(store::LastErrorText.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(store::ImageEnd);
-    store::StoreDone();
-  }
+  bench::TimeStoreLoads(state, [&] { return LoadOurs(f); });
 }
 
 void ReadGiflib(benchmark::State& state) {
@@ -89,6 +82,7 @@ void ReadStb(benchmark::State& state) {
 
 void WriteOurs(benchmark::State& state) {
   Files& f = Shared();
+  store::StoreInit();
   if (!LoadOurs(f)) std::abort();
   for (auto _ : state) {
     if (!formats::WriteGif("T:\\OURS.GIF", f.machine.Channel())) {

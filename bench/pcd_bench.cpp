@@ -9,6 +9,7 @@
 #include "formats/pcd_reader.h"
 #include "store/image_desc.h"
 #include "store/line_store.h"
+#include "store_load_timing.h"
 #include "store_machine.h"
 
 namespace {
@@ -32,16 +33,10 @@ Files& Shared() {
 
 void ReadOurs(benchmark::State& state) {
   Files& f = Shared();
-  for (auto _ : state) {
-    store::StoreInit();
-    if (!formats::ReadPcdHeader("T:\\PHOTO.PCD") ||
-        !formats::ReadPcdImage("T:\\PHOTO.PCD", f.machine.Channel())) {
-      state.SkipWithError(store::LastErrorText.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(store::ImageEnd);
-    store::StoreDone();
-  }
+  bench::TimeStoreLoads(state, [&] {
+    return formats::ReadPcdHeader("T:\\PHOTO.PCD") &&
+           formats::ReadPcdImage("T:\\PHOTO.PCD", f.machine.Channel());
+  });
 }
 
 void ReadImageMagick(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "formats/targa_reader.h"
 #include "store/image_desc.h"
 #include "store/line_store.h"
+#include "store_load_timing.h"
 #include "store_machine.h"
 
 namespace {
@@ -42,16 +43,10 @@ Files& Shared() {
 
 void ReadOurs(benchmark::State& state) {
   Files& f = Shared();
-  for (auto _ : state) {
-    store::StoreInit();
-    if (!formats::ReadTargaHeader("T:\\PHOTO.TGA") ||
-        !formats::ReadTargaImage("T:\\PHOTO.TGA", f.machine.Channel())) {
-      state.SkipWithError(store::LastErrorText.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(store::ImageEnd);
-    store::StoreDone();
-  }
+  bench::TimeStoreLoads(state, [&] {
+    return formats::ReadTargaHeader("T:\\PHOTO.TGA") &&
+           formats::ReadTargaImage("T:\\PHOTO.TGA", f.machine.Channel());
+  });
 }
 
 void Memcpy(benchmark::State& state) {
