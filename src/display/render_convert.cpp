@@ -76,6 +76,29 @@ void RgbRowToCube(int x, int y, int32_t count, Pixel pixel, uint8_t* out) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The vector extensions the converters may use, asked once.
+bool HaveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+bool HaveSse41() {
+  static const bool have = __builtin_cpu_supports("sse4.1");
+  return have;
+}
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+// AVX-512 with byte lanes and byte permutations.
+bool HaveAvx512Vbmi() {
+  static const bool have = __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512vbmi");
+  return have;
+}
+
+#define QUOLL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
 // Pixels i..i + 3 loaded as 4-byte words into one register and packed to
 // their 12 bytes, followed by four zero bytes.
 __attribute__((target("sse4.1"))) inline __m128i FourPixels(const Mapped& pixel, int32_t i,
@@ -108,10 +131,6 @@ __attribute__((target("sse4.1"))) int32_t GatherRgbSse41(int32_t begin, int32_t 
   return i;
 }
 
-bool HaveSse41() {
-  static const bool have = __builtin_cpu_supports("sse4.1");
-  return have;
-}
 #endif
 
 // Pixels begin..end of an output row of count pixels from one piece. A
@@ -248,6 +267,48 @@ __attribute__((target("avx2"))) int32_t SwapRedBlueAvx2(int32_t count, const uin
   return i;
 }
 
+// The bytes of v in the order index gives. The merging form with every lane
+// taken: the plain one starts from an undefined register, which GCC 12 warns
+// of.
+QUOLL_AVX512 inline __m512i PermuteBytes(__m512i v, __m512i index) {
+  return _mm512_mask_permutexvar_epi8(v, ~__mmask64{0}, index, v);
+}
+
+// Red and blue exchanged 21 pixels (63 bytes) at a time by one byte
+// permutation of 64 bytes: the 64th, the next group's first, is stored
+// unchanged. Each group is loaded before the store that overlaps it, so the
+// row may be converted in place; the last group, of up to 21 pixels, is
+// loaded and stored through a byte mask, so that nothing outside the row is
+// touched. Converts the whole row.
+struct SwapPermutation {
+  alignas(64) uint8_t index[64];
+  SwapPermutation() {
+    for (int b = 0; b < 63; ++b) index[b] = static_cast<uint8_t>(b - b % 3 + 2 - b % 3);
+    index[63] = 63;
+  }
+};
+
+QUOLL_AVX512 void SwapRedBlueAvx512(int32_t count, const uint8_t* row, uint8_t* out) {
+  static const SwapPermutation permutation;
+  const __m512i index = _mm512_load_si512(permutation.index);
+  int32_t i = 0;
+  if (count >= 22) {  // a whole group loads 64 bytes, a pixel beyond its 21
+    __m512i next = _mm512_loadu_si512(row);
+    for (; i + 43 <= count; i += 21) {
+      const __m512i v = next;
+      next = _mm512_loadu_si512(row + 3 * i + 63);
+      _mm512_storeu_si512(out + 3 * i, PermuteBytes(v, index));
+    }
+    _mm512_storeu_si512(out + 3 * i, PermuteBytes(next, index));
+    i += 21;
+  }
+  if (i < count) {  // at most 21 pixels are left
+    const __mmask64 bytes = (__mmask64{1} << (3 * (count - i))) - 1;
+    const __m512i v = _mm512_maskz_loadu_epi8(bytes, row + 3 * i);
+    _mm512_mask_storeu_epi8(out + 3 * i, bytes, PermuteBytes(v, index));
+  }
+}
+
 // The byte shuffles that gather one component of 16 RGB pixels from the
 // three 16-byte parts of their 48 bytes (80h: a lane the part does not give).
 struct ComponentShuffles {
@@ -305,16 +366,83 @@ __attribute__((target("ssse3"))) int32_t RgbRowToCubeSsse3(int x, int y, int32_t
   return i;
 }
 
-bool HaveSsse3() {
-  static const bool have = __builtin_cpu_supports("ssse3");
-  return have;
+// The byte permutations that gather one component of 64 RGB pixels from
+// their 192 bytes: the first from the first 128 bytes, the second, for the
+// lanes it marks, from the last 64.
+struct ComponentPermutations {
+  alignas(64) uint8_t low[3][64];
+  alignas(64) uint8_t high[3][64];
+  uint64_t highLanes[3] = {};
+  ComponentPermutations() {
+    for (int c = 0; c < 3; ++c)
+      for (int lane = 0; lane < 64; ++lane) {
+        const int at = 3 * lane + c;
+        low[c][lane] = static_cast<uint8_t>(at < 128 ? at : 0);
+        high[c][lane] = static_cast<uint8_t>(at < 128 ? 0 : at - 128);
+        if (at >= 128) highLanes[c] |= uint64_t{1} << lane;
+      }
+  }
+};
+
+// Bytes shifted right by n.
+QUOLL_AVX512 inline __m512i ShiftBytesRight(__m512i v, int n) {
+  return _mm512_and_si512(_mm512_srli_epi16(v, n), _mm512_set1_epi8(static_cast<char>(0xFF >> n)));
 }
 
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
+// The red or green level of the cube, (c + d - ((c + 1) >> 3)) >> 5.
+QUOLL_AVX512 inline __m512i CubeLevel(__m512i c, __m512i d) {
+  const __m512i seven = _mm512_set1_epi8(7);
+  const __m512i third = ShiftBytesRight(c, 3);
+  const __mmask64 sevens = _mm512_cmpeq_epi8_mask(_mm512_and_si512(c, seven), seven);
+  const __m512i eighth = _mm512_mask_add_epi8(third, sevens, third, _mm512_set1_epi8(1));
+  return ShiftBytesRight(_mm512_sub_epi8(_mm512_add_epi8(c, d), eighth), 5);
 }
+
+// The dithered cube index of 64 pixels at a time, as RgbRowToCubeSsse3
+// works it out for 16. Returns the pixels done.
+QUOLL_AVX512 int32_t RgbRowToCubeAvx512(int x, int y, int32_t count, const uint8_t* row,
+                                        uint8_t* out) {
+  static const ComponentPermutations permutations;
+  alignas(64) uint8_t dither[64];
+  for (int k = 0; k < 64; ++k) dither[k] = kDitherT32[DitherPosition(x + k, y)];
+  const __m512i d = _mm512_load_si512(dither);
+  const __m512i d2 = _mm512_add_epi8(d, d);
+  const __m512i one = _mm512_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const uint8_t* p = row + 3 * i;
+    const __m512i part0 = _mm512_loadu_si512(p), part1 = _mm512_loadu_si512(p + 64),
+                  part2 = _mm512_loadu_si512(p + 128);
+    __m512i v[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m512i low =
+          _mm512_permutex2var_epi8(part0, _mm512_load_si512(permutations.low[c]), part1);
+      v[c] = _mm512_mask_permutexvar_epi8(low, permutations.highLanes[c],
+                                          _mm512_load_si512(permutations.high[c]), part2);
+    }
+    const __m512i quarter =
+        _mm512_add_epi8(ShiftBytesRight(v[2], 2), _mm512_and_si512(ShiftBytesRight(v[2], 1), one));
+    const __m512i blue = ShiftBytesRight(_mm512_sub_epi8(_mm512_add_epi8(v[2], d2), quarter), 6);
+    const __m512i index = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(CubeLevel(v[0], d), 5),
+                                                          _mm512_slli_epi16(CubeLevel(v[1], d), 2)),
+                                          blue);
+    _mm512_storeu_si512(out + i, index);
+  }
+  return i;
+}
+
 #endif
+
+// A row of RGB pixels to dithered cube indices: 64 or 16 pixels at a time
+// where the processor can, the rest through the tables.
+void DitherRgbRowToCube(int x, int y, int32_t count, const uint8_t* row, uint8_t* out) {
+  int32_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HaveAvx512Vbmi()) done = RgbRowToCubeAvx512(x, y, count, row, out);
+  if (HaveSsse3()) done += RgbRowToCubeSsse3(x + done, y, count - done, row + 3 * done, out + done);
+#endif
+  RgbRowToCube(x + done, y, count - done, InOrder{row + 3 * done}, out + done);
+}
 
 // RGB to BGR, two pixels per 64-bit word where the row goes on far enough:
 // the word's last two bytes are the next pair's first, written again then.
@@ -323,6 +451,10 @@ bool HaveAvx2() {
 void SwapRedBlue(int32_t count, const uint8_t* row, uint8_t* out) {
   int32_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+  if (HaveAvx512Vbmi()) {
+    SwapRedBlueAvx512(count, row, out);
+    return;
+  }
   if (HaveAvx2()) i = SwapRedBlueAvx2(count, row, out);
   if (HaveSsse3()) i += SwapRedBlueSsse3(count - i, row + 3 * i, out + 3 * i);
 #endif
@@ -456,14 +588,9 @@ ConvertedRow ConvertRgbRow(const RowConversion& how, int x, int y, int32_t count
                 const uint8_t* c = colour(i);
                 return DitherEightColours(c[0], c[1], c[2], x + i, y);
               })};
-    case 8: {
-      int32_t done = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (HaveSsse3()) done = RgbRowToCubeSsse3(x, y, count, row, out);
-#endif
-      RgbRowToCube(x + done, y, count - done, InOrder{row + 3 * done}, out + done);
+    case 8:
+      DitherRgbRowToCube(x, y, count, row, out);
       return {RowForm::kPacked, out, count};
-    }
     case 24:
       if (!how.blueFirst) return {RowForm::kPacked, row, 3 * count};
       SwapRedBlue(count, row, out);
@@ -517,14 +644,9 @@ ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t
                                  uint8_t* scratch) {
   if (count <= 0) return {RowForm::kPacked, out, 0};
   if (how.screenBits == 8) {
-    // Gathered in order first, then dithered (16 pixels at a time where the
-    // processor can).
+    // Gathered in order first, then dithered.
     GatherRgb(count, row, columns, false, scratch);
-    int32_t done = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (HaveSsse3()) done = RgbRowToCubeSsse3(x, y, count, scratch, out);
-#endif
-    RgbRowToCube(x + done, y, count - done, InOrder{scratch + 3 * done}, out + done);
+    DitherRgbRowToCube(x, y, count, scratch, out);
     return {RowForm::kPacked, out, count};
   }
   GatherRgb(count, row, columns, how.blueFirst, out);

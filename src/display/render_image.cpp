@@ -202,8 +202,23 @@ class RowPainter {
     how_ = ConversionFor(bits_);
   }
 
-  void Draw(int32_t sourceRow, int destinationRow) {
-    if (inPlace_ && DrawInPlace(sourceRow, destinationRow)) return;
+  // Asks the processor to fetch the next source row a 1:1 view draws in
+  // place while this one is copied: rows lie a whole image row apart, which
+  // its own prefetching does not foresee, and the copy waits on memory.
+  // Rows converted through a column map take long enough for that
+  // prefetching to follow them.
+  void Prefetch(int32_t sourceRow) const {
+    constexpr uint32_t kCacheLine = 64;
+    SplitRow row;
+    if (!StoredRow(sourceRow, row)) return;
+    for (uint32_t b = 0; b < row.firstBytes; b += kCacheLine) __builtin_prefetch(row.first + b);
+    for (uint32_t b = 0; b < row.secondBytes; b += kCacheLine) __builtin_prefetch(row.second + b);
+  }
+
+  // Draws a source row on a screen row; the source row to be drawn next,
+  // if any, is fetched meanwhile.
+  void Draw(int32_t sourceRow, int destinationRow, int32_t nextSourceRow) {
+    if (inPlace_ && DrawInPlace(sourceRow, destinationRow, nextSourceRow)) return;
     const int x1 = view_.DestX, x2 = view_.DestX + view_.DestWidth - 1;
     if (!columns_.empty()) {
       SplitRow row;
@@ -278,7 +293,7 @@ class RowPainter {
   }
 
   // False when the mode offers no writable span for the row.
-  bool DrawInPlace(int32_t sourceRow, int destinationRow) {
+  bool DrawInPlace(int32_t sourceRow, int destinationRow, int32_t nextSourceRow) {
     if (destinationRow < 0 || destinationRow > Graphics.maxY) return true;  // off the screen
     const uint32_t bytes = static_cast<uint32_t>(view_.SourceWidth) * BytesPerPixel();
     uint8_t* screen = RowSpan(PackedOffset(view_.DestX, destinationRow), bytes);
@@ -288,6 +303,7 @@ class RowPainter {
     }
     SplitRow row;
     if (StoredRow(sourceRow, row)) {
+      if (nextSourceRow >= 0) Prefetch(nextSourceRow);
       ConvertInPlaceRow(how_, view_.SourceWidth, row, screen);
     } else {
       ReadInto(sourceRow, screen);
@@ -389,23 +405,28 @@ void DrawImageView(const ImageView& view, bool abortable) {
     process::RowStepper stepper;
     process::RowStepperInit(stepper, view.SourceHeight, view.DestHeight);
     int32_t destinationRow = view.DestY, sourceRow = view.SourceTop;
-    // The first row is drawn once; every later pass advances to a new screen row.
-    int32_t lastDestinationRow = view.DestY;
     const int32_t endSource = view.SourceTop + view.SourceHeight;
     const int32_t endDestination = view.DestY + view.DestHeight;
     do {
-      painter.Draw(sourceRow, destinationRow);
+      // The next screen row, found first so that its source row is fetched
+      // while this one is drawn; while reducing, several source rows pass.
+      process::RowStepper next = stepper;
+      int32_t nextSource = sourceRow, nextDestination = destinationRow;
+      while (nextDestination == destinationRow && nextSource < endSource) {
+        process::RowStepperAdvance(next, nextSource, nextDestination);
+      }
+      const bool more = nextDestination < endDestination && nextSource < endSource;
+      painter.Draw(sourceRow, destinationRow, more ? nextSource : -1);
       if (abortable && destinationRow % 16 == 0 && store::DrawingStopKeyPressed()) {
         store::ReadKeyNonZero();
         DrawAborted = true;
         break;
       }
-      // The next screen row; while reducing, several source rows pass.
-      while (destinationRow == lastDestinationRow && sourceRow < endSource) {
-        process::RowStepperAdvance(stepper, sourceRow, destinationRow);
-      }
-      lastDestinationRow = destinationRow;
-    } while (destinationRow < endDestination && sourceRow < endSource);
+      if (!more) break;
+      stepper = next;
+      sourceRow = nextSource;
+      destinationRow = nextDestination;
+    } while (true);
   }
 
   store::StoreSeek(store::ImageEnd);

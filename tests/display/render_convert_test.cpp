@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -138,6 +139,66 @@ TEST(ConvertImageRow, EveryDepthPairGivesTheFormulaValues) {
                                                                     : count * bytesPerPixel;
         EXPECT_EQ(converted.bytes, bytes) << imageBits << "/" << screenBits;
       }
+    }
+  }
+}
+
+// Lengths on both sides of every vector group (4, 16, 21, 32, 64 pixels)
+// and of the lengths the groups need before they start: the dithered cube
+// indices and the red-blue exchange of every pixel, converted into a buffer,
+// in place and from a row split at each byte of a pixel; nothing outside
+// the row's bytes is touched, as screen memory around it must not be.
+// (The vector paths tried are those the processor offers.)
+TEST(ConvertImageRow, RgbRowsOfEveryLengthConvertEveryPixel) {
+  std::mt19937 random(21);
+  constexpr int kGuard = 64;
+  constexpr uint8_t kUntouched = 0xEE;
+  const auto GuardsKept = [](const std::vector<uint8_t>& screen) {
+    const auto untouched = [](uint8_t b) { return b == kUntouched; };
+    return std::all_of(screen.begin(), screen.begin() + kGuard, untouched) &&
+           std::all_of(screen.end() - kGuard, screen.end(), untouched);
+  };
+  const int x = 5, y = 3;
+  for (int count : {1,  3,  4,  5,  15, 16, 17, 20,  21,  22,  31,  32,  33,
+                    42, 43, 44, 63, 64, 65, 85, 127, 128, 129, 130, 1031}) {
+    std::vector<uint8_t> row(3 * count);
+    for (auto& b : row) b = static_cast<uint8_t>(random());
+    std::vector<uint8_t> swapped(row.size());
+    for (int i = 0; i < count; ++i) {
+      swapped[3 * i] = row[3 * i + 2];
+      swapped[3 * i + 1] = row[3 * i + 1];
+      swapped[3 * i + 2] = row[3 * i];
+    }
+
+    std::vector<uint8_t> out(3 * count + 8);
+    const ConvertedRow cube =
+        ConvertImageRow({24, 8, false, nullptr}, x, y, count, row.data(), out.data());
+    for (int i = 0; i < count; ++i) {
+      ASSERT_EQ(cube.data[i], reference::Cube(row[3 * i], row[3 * i + 1], row[3 * i + 2], x + i, y))
+          << count << " pixels, pixel " << i;
+    }
+    const RowConversion blueFirst{24, 24, true, nullptr};
+    const ConvertedRow bgr = ConvertImageRow(blueFirst, x, y, count, row.data(), out.data());
+    ASSERT_EQ(std::vector<uint8_t>(bgr.data, bgr.data + 3 * count), swapped) << count;
+
+    // In place, between guards.
+    std::vector<uint8_t> screen(3 * count + 2 * kGuard, kUntouched);
+    std::copy(row.begin(), row.end(), screen.begin() + kGuard);
+    ConvertInPlace(blueFirst, count, screen.data() + kGuard);
+    ASSERT_EQ(std::vector<uint8_t>(screen.begin() + kGuard, screen.end() - kGuard), swapped)
+        << count;
+    ASSERT_TRUE(GuardsKept(screen)) << count;
+
+    for (uint32_t split : {1u, 2u, 3u, 62u, 64u, 3u * count / 2, 3u * count - 1}) {
+      if (split >= 3u * count) continue;
+      const std::vector<uint8_t> first(row.begin(), row.begin() + split),
+          second(row.begin() + split, row.end());
+      std::fill(screen.begin(), screen.end(), kUntouched);
+      ConvertInPlaceRow(blueFirst, count, {first.data(), split, second.data(), 3u * count - split},
+                        screen.data() + kGuard);
+      ASSERT_EQ(std::vector<uint8_t>(screen.begin() + kGuard, screen.end() - kGuard), swapped)
+          << count << " split at " << split;
+      ASSERT_TRUE(GuardsKept(screen)) << count << " split at " << split;
     }
   }
 }
