@@ -10,6 +10,7 @@
 
 #include "config/configuration.h"
 #include "display/adapters.h"
+#include "scoped_value.h"
 #include "store/files.h"
 #include "store/keyboard.h"
 #include "store/test_machine.h"
@@ -39,10 +40,7 @@ class SetupDialog : public ::testing::Test {
       defaults_ = config::CurrentModeWords();
     });
   }
-  ~SetupDialog() override {
-    config::PrinterNamesHook = nullptr;
-    display::ResetAdapterTables();
-  }
+  ~SetupDialog() override { display::ResetAdapterTables(); }
 
   int Rows() const { return display::CurrentAdapter.def.modeCount; }
   void Type(uint16_t key, int times = 1) {
@@ -61,6 +59,9 @@ class SetupDialog : public ::testing::Test {
   testing_support::TestMachine tm_;
   testing_support::KeyFeeder keys_;
   std::array<uint16_t, config::kModeWordCount> defaults_{};
+  // Tests set their own printer list; the built-in one comes back after.
+  testing_support::ScopedValue<decltype(config::PrinterNamesHook)> printerNames_{
+      config::PrinterNamesHook};
 };
 
 TEST_F(SetupDialog, AcceptingEveryProposalWritesTheDefaults) {

@@ -12,6 +12,7 @@
 #include "formats/tiff_reader.h"
 #include "process/colour_correction.h"
 #include "process/image_store_fixture.h"
+#include "scoped_value.h"
 
 namespace process {
 namespace {
@@ -25,16 +26,14 @@ class ApplyCorrection : public process_testing::ImageStoreTest {
     ImageStoreTest::SetUp();
     ResetCorrection();
     CorrectionState.paletteSaved = false;
-    RebuildGreyPaletteHook = [] {
-      formats::DefaultGrayCurve();
-      formats::BuildGrayPalette();
-    };
     store::ImageModified = false;
   }
-  void TearDown() override {
-    RebuildGreyPaletteHook = nullptr;
-    ImageStoreTest::TearDown();
-  }
+  // The grey palette is rebuilt as the program's start-up wires it.
+  testing_support::ScopedValue<decltype(RebuildGreyPaletteHook)> rebuild_{
+      RebuildGreyPaletteHook, +[] {
+        formats::DefaultGrayCurve();
+        formats::BuildGrayPalette();
+      }};
   void LoadGrey(const Image& image, int photometric) {
     Load(image, photometric);
     store::ImageDesc.MaxSampleValue = static_cast<uint16_t>((1 << image.bits) - 1);

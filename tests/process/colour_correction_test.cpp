@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "scoped_value.h"
 #include "store/image_desc.h"
 #include "store/test_machine.h"
 
@@ -120,11 +121,12 @@ TEST_F(Adjusters, TheFirstAdjustmentAsksForTheChannelAndACancelChangesNothing) {
   static bool answer;
   asked = 0;
   answer = false;
-  ChooseChannelHook = [] {
-    ++asked;
-    if (answer) CorrectionState.channelChosen = true;
-    return answer;
-  };
+  testing_support::ScopedValue choose(
+      ChooseChannelHook, +[] {
+        ++asked;
+        if (answer) CorrectionState.channelChosen = true;
+        return answer;
+      });
   CorrectionState.channelChosen = false;
   EXPECT_FALSE(AdjustBrightness(+1));
   EXPECT_FALSE(AdjustChroma(-1));
@@ -134,7 +136,6 @@ TEST_F(Adjusters, TheFirstAdjustmentAsksForTheChannelAndACancelChangesNothing) {
   EXPECT_TRUE(AdjustContrast(+1));
   EXPECT_TRUE(AdjustContrast(+1));
   EXPECT_EQ(asked, 3);  // once chosen, not again
-  ChooseChannelHook = nullptr;
 }
 
 class CorrectionFiles : public ::testing::Test {
