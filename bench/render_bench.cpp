@@ -202,9 +202,7 @@ void BM_RowPipeline(benchmark::State& state) {
   const display::RowConversion how{
       24, depth, display::CurrentMode.blueFirst,
       reinterpret_cast<const uint8_t*>(display::Screen.conversionPalette.data())};
-  std::vector<int32_t> columns(static_cast<size_t>(view.DestWidth));
-  for (int k = 0; k < view.DestWidth; ++k)
-    columns[k] = 3 * process::StretchSourcePixel(k, view.SourceWidth, view.DestWidth);
+  const display::RgbColumnMap columns(view.SourceWidth, view.DestWidth, how);
   const bool mapped = view.SourceWidth != view.DestWidth;
   const store::ExchangeChannel& channel = store::Channels[store::ImageChannel];
   double pipelineSeconds = 1e30, readSeconds = 1e30;
@@ -224,7 +222,7 @@ void BM_RowPipeline(benchmark::State& state) {
       const display::ConvertedRow converted =
           mapped ? display::ConvertMappedRgbRow(
                        how, view.DestX, view.DestY + k, view.DestWidth,
-                       {source.data(), static_cast<uint32_t>(3 * view.SourceWidth)}, columns.data(),
+                       {source.data(), static_cast<uint32_t>(3 * view.SourceWidth)}, columns,
                        out.data(), scratch.data())
                  : display::ConvertImageRow(how, view.DestX, view.DestY + k, view.DestWidth,
                                             source.data(), out.data());

@@ -10,6 +10,7 @@
 #endif
 
 #include "display/render_dither.h"
+#include "process/stretch_row.h"
 
 namespace display {
 
@@ -99,6 +100,28 @@ bool HaveAvx512Vbmi() {
 
 #define QUOLL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
+// Pixels from the first of groups on, each group from the 128 bytes at its
+// start in one piece by one two-register permutation, stored through a byte
+// mask as exactly its pixels; up to the first group that ends past end or
+// whose 128 bytes leave the piece. Returns the pixels done.
+QUOLL_AVX512 int32_t GatherGroupsAvx512(const RgbColumnMap::Group* group,
+                                        const RgbColumnMap::Group* last, int32_t end,
+                                        const Mapped& piece, uint8_t* out) {
+  int32_t done = group->first;
+  for (; group != last; ++group) {
+    const int32_t at = group->start - piece.base;
+    if (at < 0 || at + 128 > piece.limit || group->first + group->count > end) break;
+    const uint8_t* p = piece.bytes + at;
+    __builtin_prefetch(p + 512);  // a few groups on: the loads wait on memory
+    const __m512i pixels = _mm512_permutex2var_epi8(
+        _mm512_loadu_si512(p), _mm512_load_si512(group->index), _mm512_loadu_si512(p + 64));
+    _mm512_mask_storeu_epi8(out + 3 * group->first, (__mmask64{1} << (3 * group->count)) - 1,
+                            pixels);
+    done = group->first + group->count;
+  }
+  return done;
+}
+
 // Pixels i..i + 3 loaded as 4-byte words into one register and packed to
 // their 12 bytes, followed by four zero bytes.
 __attribute__((target("sse4.1"))) inline __m128i FourPixels(const Mapped& pixel, int32_t i,
@@ -161,11 +184,35 @@ void GatherPiece(int32_t begin, int32_t end, int32_t count, Mapped pixel, bool b
 
 // Mapped RGB pixels in screen order, exactly 3 * count bytes: those of each
 // piece from it, a pixel whose bytes the two pieces share from both.
-void GatherRgb(int32_t count, const SplitRow& row, const int32_t* columns, bool blueFirst,
+// As GatherPiece, through the map's groups of pixels where it has them: the
+// pixels before the first group that starts in begin..end, the groups that
+// lie in the piece, then the rest.
+void GatherPieceGrouped(int32_t begin, int32_t end, int32_t count, const Mapped& pixel,
+                        const RgbColumnMap& map, bool blueFirst, uint8_t* __restrict out) {
+  int32_t i = begin;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (const auto* groups = map.GroupsFor(blueFirst)) {
+    const RgbColumnMap::Group* last = groups->data() + groups->size();
+    const RgbColumnMap::Group* group = std::partition_point(
+        groups->data(), last, [&](const RgbColumnMap::Group& g) { return g.first < begin; });
+    if (group != last && group->first < end) {
+      GatherPiece(begin, group->first, count, pixel, blueFirst, out);
+      i = GatherGroupsAvx512(group, last, end, pixel, out);
+    }
+  }
+#else
+  (void)map;
+#endif
+  GatherPiece(i, end, count, pixel, blueFirst, out);
+}
+
+void GatherRgb(int32_t count, const SplitRow& row, const RgbColumnMap& map, bool blueFirst,
                uint8_t* __restrict out) {
+  const int32_t* columns = map.columns();
   const auto split = static_cast<int32_t>(row.firstBytes);
+  const Mapped first{row.first, columns, 0, split};
   if (!row.second) {
-    GatherPiece(0, count, count, Mapped{row.first, columns, 0, split}, blueFirst, out);
+    GatherPieceGrouped(0, count, count, first, map, blueFirst, out);
     return;
   }
   // The column map rises, so the pixels of each piece lie together.
@@ -175,7 +222,7 @@ void GatherRgb(int32_t count, const SplitRow& row, const int32_t* columns, bool 
   const int32_t* second = std::partition_point(shared, end, [&](int32_t c) { return c < split; });
   const auto k1 = static_cast<int32_t>(shared - columns),
              k2 = static_cast<int32_t>(second - columns);
-  GatherPiece(0, k1, count, Mapped{row.first, columns, 0, split}, blueFirst, out);
+  GatherPieceGrouped(0, k1, count, first, map, blueFirst, out);
   const int red = blueFirst ? 2 : 0;
   for (int32_t i = k1; i < k2; ++i) {
     uint8_t c[3];
@@ -187,9 +234,9 @@ void GatherRgb(int32_t count, const SplitRow& row, const int32_t* columns, bool 
     out[3 * i + 1] = c[1];
     out[3 * i + 2 - red] = c[2];
   }
-  GatherPiece(k2, count, count,
-              Mapped{row.second, columns, split, static_cast<int32_t>(row.secondBytes)}, blueFirst,
-              out);
+  GatherPieceGrouped(k2, count, count,
+                     Mapped{row.second, columns, split, static_cast<int32_t>(row.secondBytes)}, map,
+                     blueFirst, out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -640,17 +687,47 @@ void ConvertInPlaceRow(const RowConversion& how, int32_t count, const SplitRow& 
 bool ConvertsMappedRgb(int screenBits) { return screenBits == 8 || screenBits == 24; }
 
 ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
-                                 const SplitRow& row, const int32_t* columns, uint8_t* out,
+                                 const SplitRow& row, const RgbColumnMap& map, uint8_t* out,
                                  uint8_t* scratch) {
   if (count <= 0) return {RowForm::kPacked, out, 0};
   if (how.screenBits == 8) {
     // Gathered in order first, then dithered.
-    GatherRgb(count, row, columns, false, scratch);
+    GatherRgb(count, row, map, false, scratch);
     DitherRgbRowToCube(x, y, count, scratch, out);
     return {RowForm::kPacked, out, count};
   }
-  GatherRgb(count, row, columns, how.blueFirst, out);
+  GatherRgb(count, row, map, how.blueFirst, out);
   return {RowForm::kPacked, out, 3 * count};
+}
+
+RgbColumnMap::RgbColumnMap(int32_t oldCount, int32_t newCount, const RowConversion& how) {
+  columns_.resize(static_cast<size_t>(newCount));
+  for (int32_t k = 0; k < newCount; ++k)
+    columns_[k] = 3 * process::StretchSourcePixel(k, oldCount, newCount);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!HaveAvx512Vbmi()) return;
+  // Gathered in screen order on 24-bit screens, red first for the dither.
+  groupsBlueFirst_ = how.screenBits == 24 && how.blueFirst;
+  constexpr int32_t kMostPixels = 21, kWindowBytes = 128;
+  for (int32_t k = 0; k < newCount;) {
+    Group& g = groups_.emplace_back();
+    g.start = columns_[k];
+    g.first = k;
+    while (k < newCount && g.count < kMostPixels && columns_[k] + 3 - g.start <= kWindowBytes) {
+      ++g.count;
+      ++k;
+    }
+    for (int b = 0; b < 3 * g.count; ++b) {
+      const int component = groupsBlueFirst_ ? 2 - b % 3 : b % 3;
+      g.index[b] = static_cast<uint8_t>(columns_[g.first + b / 3] - g.start + component);
+    }
+  }
+  // Pixels far apart make groups too small to gain on loading them singly.
+  constexpr int32_t kFewestPixelsOnAverage = 4;
+  if (static_cast<int64_t>(groups_.size()) * kFewestPixelsOnAverage > newCount) groups_.clear();
+#else
+  (void)how;
+#endif
 }
 
 void BuildExpansionTable(int imageBits, uint8_t table[2048]) {

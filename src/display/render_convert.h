@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace display {
 
@@ -60,13 +61,45 @@ void ConvertInPlaceRow(const RowConversion& how, int32_t count, const SplitRow& 
 
 // The screens a 24-bit row converts to while it is stretched (8 and 24 bits).
 bool ConvertsMappedRgb(int screenBits);
+
+// The byte offset in the source row of each destination pixel of a 24-bit
+// row stretched from oldCount to newCount pixels, as the stretch maps them
+// (the offsets rise). Where the processor permutes bytes, the pixels are
+// also kept in groups that lie within 128 bytes of the row, each gathered
+// by one permutation into the order the conversion how writes.
+class RgbColumnMap {
+ public:
+  struct Group {
+    alignas(64) uint8_t index[64];  // output byte -> byte of the 128 from start
+    int32_t start = 0;              // the first pixel's source byte
+    int32_t first = 0;              // the first pixel
+    int32_t count = 0;              // pixels, at most 21
+  };
+
+  RgbColumnMap() = default;
+  RgbColumnMap(int32_t oldCount, int32_t newCount, const RowConversion& how);
+
+  bool empty() const { return columns_.empty(); }
+  const int32_t* columns() const { return columns_.data(); }
+  // The groups for a gather in red-first or blue-first order; none where
+  // they were made for the other order or not at all.
+  const std::vector<Group>* GroupsFor(bool blueFirst) const {
+    return !groups_.empty() && blueFirst == groupsBlueFirst_ ? &groups_ : nullptr;
+  }
+
+ private:
+  std::vector<int32_t> columns_;
+  std::vector<Group> groups_;
+  bool groupsBlueFirst_ = false;
+};
+
 // As ConvertImageRow for a 24-bit row on such a screen, with pixel i taken
-// from the byte offset columns[i] of row (columns rise): the stretch and the
-// conversion in one pass. out receives exactly the row's bytes (count or
-// 3 * count); scratch (3 * count + 8 bytes) holds the gathered pixels of an
-// 8-bit screen.
+// from the byte offset map.columns()[i] of row: the stretch and the
+// conversion in one pass (count is the map's new width). out receives
+// exactly the row's bytes (count or 3 * count); scratch (3 * count + 8
+// bytes) holds the gathered pixels of an 8-bit screen.
 ConvertedRow ConvertMappedRgbRow(const RowConversion& how, int x, int y, int32_t count,
-                                 const SplitRow& row, const int32_t* columns, uint8_t* out,
+                                 const SplitRow& row, const RgbColumnMap& map, uint8_t* out,
                                  uint8_t* scratch);
 
 // The pixel-expansion table: entry b holds the eight bits of b (most

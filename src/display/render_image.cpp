@@ -161,20 +161,11 @@ void ConvertAndPut(int imageBits, int x1, int x2, int y, Convert convert) {
   }
 }
 
-void PutMappedRgbRow(int x1, int x2, int y, const SplitRow& row, const int32_t* columns) {
+void PutMappedRgbRow(int x1, int x2, int y, const SplitRow& row, const RgbColumnMap& map) {
   ConvertAndPut(24, x1, x2, y,
                 [&](const RowConversion& how, int32_t count, uint8_t* out, uint8_t* scratch) {
-                  return ConvertMappedRgbRow(how, x1, y, count, row, columns, out, scratch);
+                  return ConvertMappedRgbRow(how, x1, y, count, row, map, out, scratch);
                 });
-}
-
-// The byte offset in the source row of each destination pixel of a 24-bit
-// row stretched from oldCount to newCount pixels, as the stretch maps them.
-std::vector<int32_t> RgbColumnMap(int32_t oldCount, int32_t newCount) {
-  std::vector<int32_t> columns(static_cast<size_t>(newCount));
-  for (int32_t k = 0; k < newCount; ++k)
-    columns[k] = 3 * process::StretchSourcePixel(k, oldCount, newCount);
-  return columns;
 }
 
 // The rows of one drawing: reads, widens and stretches each needed source
@@ -193,7 +184,7 @@ class RowPainter {
     stretch_ = StretchFor(bits_);
     if (bits_ == 24 && Screen.imageBits == 24 && ConvertsMappedRgb(Screen.screenBits) &&
         view.SourceWidth != view.DestWidth) {
-      columns_ = RgbColumnMap(view.SourceWidth, view.DestWidth);
+      columnMap_ = RgbColumnMap(view.SourceWidth, view.DestWidth, ConversionFor(24));
     }
     inStore_ = store::ChannelReadsStore(store::ImageChannel);
     inPlace_ = view.SourceWidth == view.DestWidth && view.SourceHeight == view.DestHeight &&
@@ -220,13 +211,13 @@ class RowPainter {
   void Draw(int32_t sourceRow, int destinationRow, int32_t nextSourceRow) {
     if (inPlace_ && DrawInPlace(sourceRow, destinationRow, nextSourceRow)) return;
     const int x1 = view_.DestX, x2 = view_.DestX + view_.DestWidth - 1;
-    if (!columns_.empty()) {
+    if (!columnMap_.empty()) {
       SplitRow row;
       if (!StoredRow(sourceRow, row)) {
         Hold(sourceRow);
         row = {source_, RowBytes()};
       }
-      PutMappedRgbRow(x1, x2, destinationRow, row, columns_.data());
+      PutMappedRgbRow(x1, x2, destinationRow, row, columnMap_);
       return;
     }
     // An unstretched row of whole bytes per pixel converts from the store's
@@ -326,7 +317,7 @@ class RowPainter {
   }
 
   void Read(int32_t row) {
-    const bool mapped = !columns_.empty();
+    const bool mapped = !columnMap_.empty();
     const bool direct = !mapped && view_.SourceWidth <= view_.DestWidth;
     uint8_t* into = direct ? destination_ : source_;
     const uint32_t count = ReadInto(row, into);
@@ -346,7 +337,7 @@ class RowPainter {
   uint8_t* destination_;
   int bits_ = 8;
   StretchRoutine stretch_ = nullptr;
-  std::vector<int32_t> columns_;
+  RgbColumnMap columnMap_;
   bool inStore_ = false;
   bool inPlace_ = false;
   int32_t held_ = -1;

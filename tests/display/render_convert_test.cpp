@@ -203,6 +203,59 @@ TEST(ConvertImageRow, RgbRowsOfEveryLengthConvertEveryPixel) {
   }
 }
 
+// A 24-bit row stretched while it is converted, reduced and enlarged, from
+// one piece and split at each byte of a pixel: every pixel is the source
+// pixel the stretch picks, in screen order or dithered, and no byte after the
+// row's is written (it may be screen memory).
+TEST(ConvertMappedRgbRow, EveryPixelIsTheOneTheStretchPicks) {
+  std::mt19937 random(33);
+  const int x = 7, y = 2;
+  for (auto [oldCount, newCount] :
+       {std::pair{4000, 1024}, std::pair{1701, 1024}, std::pair{300, 1280}, std::pair{1024, 1023},
+        std::pair{9000, 100}, std::pair{50, 3}}) {
+    std::vector<uint8_t> row(3 * oldCount);
+    for (auto& b : row) b = static_cast<uint8_t>(random());
+    for (const int screenBits : {8, 24}) {
+      for (const bool blueFirst : {false, true}) {
+        if (screenBits == 8 && blueFirst) continue;
+        const RowConversion how{24, screenBits, blueFirst, nullptr};
+        const RgbColumnMap map(oldCount, newCount, how);
+        const uint32_t bytes = 3u * oldCount;
+        for (uint32_t split : {bytes, 1u, bytes / 2, bytes / 2 + 1, bytes / 2 + 2, bytes - 1}) {
+          const std::vector<uint8_t> first(row.begin(), row.begin() + split),
+              second(row.begin() + split, row.end());
+          const SplitRow pieces = split == bytes
+                                      ? SplitRow{first.data(), split}
+                                      : SplitRow{first.data(), split, second.data(), bytes - split};
+          const int outBytes = screenBits == 8 ? newCount : 3 * newCount;
+          std::vector<uint8_t> out(outBytes + 64, 0xEE), scratch(3 * newCount + 8);
+          const ConvertedRow converted =
+              ConvertMappedRgbRow(how, x, y, newCount, pieces, map, out.data(), scratch.data());
+          ASSERT_EQ(converted.bytes, outBytes);
+          for (int k = 0; k < newCount; ++k) {
+            const uint8_t* c = row.data() + map.columns()[k];
+            const uint32_t got = screenBits == 8 ? converted.data[k]
+                                                 : converted.data[3 * k] << 16 |
+                                                       converted.data[3 * k + 1] << 8 |
+                                                       converted.data[3 * k + 2];
+            const uint32_t want = screenBits == 8 ? reference::Cube(c[0], c[1], c[2], x + k, y)
+                                  : blueFirst     ? c[2] << 16 | c[1] << 8 | c[0]
+                                                  : c[0] << 16 | c[1] << 8 | c[2];
+            ASSERT_EQ(got, want) << oldCount << " to " << newCount << " on " << screenBits
+                                 << " bits, blue first " << blueFirst << ", split " << split
+                                 << ", pixel " << k;
+          }
+          if (converted.data == out.data()) {
+            ASSERT_TRUE(
+                std::all_of(out.begin() + outBytes, out.end(), [](uint8_t b) { return b == 0xEE; }))
+                << oldCount << " to " << newCount << " split " << split;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ConvertImageRow, RowsForThePlanarOutputHaveTheirForm) {
   const auto palette = TestPalette();
   const uint8_t row[8] = {0xA5, 0x3C};
