@@ -39,7 +39,8 @@ for t in "${targets[@]}"; do
     echo "fuzz target $t failed; the input that broke it is in $build/$t-*" >&2
     exit 1
   fi
-  runs=$(grep "^stat::number_of_executed_units" "$log" | awk '{s += $2} END {print s}')
+  # With several workers libFuzzer prints no final statistics.
+  runs=$({ grep "^stat::number_of_executed_units" "$log" || true; } | awk '{s += $2} END {print s}')
   if [[ -z "$runs" ]]; then runs=$(grep -o "#[0-9]*" "$log" | tail -1 | tr -d '#'); fi
   echo "fuzz target $t: ${runs:-?} inputs in ${seconds}s with $workers worker(s), clean"
 done
