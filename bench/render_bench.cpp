@@ -29,7 +29,6 @@
 #include "display/screen_state.h"
 #include "display/vesa.h"
 #include "machine/machine.h"
-#include "process/stretch_row.h"
 #include "store/channels.h"
 #include "store/image_desc.h"
 #include "store/keyboard.h"

@@ -398,7 +398,7 @@ void DrawImageView(const ImageView& view, bool abortable) {
     int32_t destinationRow = view.DestY, sourceRow = view.SourceTop;
     const int32_t endSource = view.SourceTop + view.SourceHeight;
     const int32_t endDestination = view.DestY + view.DestHeight;
-    do {
+    for (;;) {
       // The next screen row, found first so that its source row is fetched
       // while this one is drawn; while reducing, several source rows pass.
       process::RowStepper next = stepper;
@@ -417,7 +417,7 @@ void DrawImageView(const ImageView& view, bool abortable) {
       stepper = next;
       sourceRow = nextSource;
       destinationRow = nextDestination;
-    } while (true);
+    }
   }
 
   store::StoreSeek(store::ImageEnd);
